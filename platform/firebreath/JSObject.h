@@ -1,0 +1,24 @@
+// FB::JSObject: a page object seen from the plugin. Off the browser's main thread every call is
+// carried over to that thread by the host while the caller waits; a host that has shut down makes
+// the call fail with FB::script_error at once.
+#pragma once
+
+#include "variant.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace FB {
+
+class JSObject : public boost::enable_shared_from_this<JSObject> {
+public:
+    virtual ~JSObject() = default;
+
+    virtual bool HasProperty(const std::string& name) const = 0;
+    virtual variant GetProperty(const std::string& name) const = 0;
+    virtual variant Invoke(const std::string& method, const VariantList& args) = 0;
+};
+
+} // namespace FB

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# build.sh FLAVOUR: configures and builds the tree into build/FLAVOUR.
+# FLAVOUR is plain, asan (AddressSanitizer + UndefinedBehaviorSanitizer) or tsan (ThreadSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+flavour=${1:-plain}
+case "$flavour" in
+  plain) sanitize="" ;;
+  asan) sanitize="address" ;;
+  tsan) sanitize="thread" ;;
+  *) echo "build.sh: unknown flavour $flavour" >&2; exit 2 ;;
+esac
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "build/$flavour" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" >/dev/null
+cmake --build "build/$flavour" -j "$jobs"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the outside FIT checker into build/fitcheck (once); tests find it through FIT_CHECK.
+# The checker ships beside the repository in ../shared/tools/fitcheck.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source_dir=${FITCHECK_SOURCE:-../shared/tools/fitcheck}
+target=build/fitcheck
+if [ -f "$target/fitcheck.mjs" ] && [ -d "$target/node_modules" ]; then
+  exit 0
+fi
+if [ ! -f "$source_dir/install.sh" ]; then
+  echo "install-fitcheck: no checker at $source_dir" >&2
+  exit 1
+fi
+mkdir -p build
+bash "$source_dir/install.sh" "$(pwd)/$target"

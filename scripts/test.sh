@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, then builds and runs the whole suite three
+# times, plainly, under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer.
+# Any failing test or sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+bash scripts/install-fitcheck.sh
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+for flavour in plain asan tsan; do
+  echo "=== $flavour build"
+  bash scripts/build.sh "$flavour"
+  echo "=== $flavour tests"
+  (cd "build/$flavour" && ctest --output-on-failure -j 2)
+done
+echo "=== all three builds passed"

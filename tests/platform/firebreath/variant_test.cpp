@@ -1,0 +1,106 @@
+#include "variant.h"
+#include "ptr_cast.h"
+#include "script_error.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cstdint>
+#include <string>
+
+using FB::variant;
+using Type = FB::variant::Type;
+
+TEST(Variant, KeepsTheTypeItWasMadeWith) {
+    struct Row { variant value; Type type; };
+    const Row rows[] = {
+        {variant(), Type::Empty},
+        {variant(FB::FBNull()), Type::Null},
+        {variant(true), Type::Bool},
+        {variant(int8_t(-1)), Type::Int8},
+        {variant(uint8_t(200)), Type::UInt8},
+        {variant(int16_t(-2)), Type::Int16},
+        {variant(uint16_t(65535)), Type::UInt16},
+        {variant(int32_t(-3)), Type::Int32},
+        {variant(uint32_t(4000000000u)), Type::UInt32},
+        {variant(int64_t(-4)), Type::Int64},
+        {variant(uint64_t(1) << 63), Type::UInt64},
+        {variant(2.5), Type::Double},
+        {variant("text"), Type::String},
+        {variant(std::string("text")), Type::String},
+        {variant(FB::VariantList{1, 2}), Type::List},
+        {variant(FB::VariantMap{{"result", 1}}), Type::Map},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.value.get_type(), row.type) << row.value.type_name();
+    EXPECT_TRUE(variant(uint8_t(7)).is_of_type<uint8_t>());
+    EXPECT_FALSE(variant(uint8_t(7)).is_of_type<std::string>());
+}
+
+TEST(Variant, ConvertsNumbersThatFit) {
+    EXPECT_EQ(variant(uint8_t(200)).convert_cast<int32_t>(), 200);
+    EXPECT_EQ(variant(65535.0).convert_cast<uint16_t>(), 65535);
+    EXPECT_EQ(variant(int32_t(3)).convert_cast<uint16_t>(), 3);
+    EXPECT_EQ(variant("42").convert_cast<uint16_t>(), 42);
+    EXPECT_EQ(variant(uint64_t(18446744073709551615ull)).convert_cast<uint64_t>(),
+              18446744073709551615ull);
+    EXPECT_EQ(variant(int64_t(-9223372036854775807ll - 1)).convert_cast<int64_t>(),
+              -9223372036854775807ll - 1);
+    EXPECT_DOUBLE_EQ(variant(uint32_t(7)).convert_cast<double>(), 7.0);
+    EXPECT_EQ(variant(uint8_t(255)).convert_cast<std::string>(), "255");
+    EXPECT_EQ(variant(int8_t(-5)).convert_cast<std::string>(), "-5");
+    EXPECT_EQ(variant(true).convert_cast<std::string>(), "true");
+    EXPECT_TRUE(variant(1.0).convert_cast<bool>());
+}
+
+TEST(Variant, RefusesConversionsThatLoseTheValue) {
+    const variant refusedToUInt16[] = {variant(65536.0), variant(-1),   variant(1.5),
+                                       variant("x"),     variant(""),   variant("12abc"),
+                                       variant(),        variant(FB::FBNull()),
+                                       variant(FB::VariantList{})};
+    for (const variant& value : refusedToUInt16) {
+        EXPECT_THROW(value.convert_cast<uint16_t>(), std::exception) << value.type_name();
+        EXPECT_THROW(value.convert_cast<uint16_t>(), FB::bad_variant_cast);
+    }
+    EXPECT_THROW(variant(uint64_t(1) << 63).convert_cast<int64_t>(), std::exception);
+    EXPECT_THROW(variant(9223372036854775808.0).convert_cast<int64_t>(), std::exception);
+    EXPECT_THROW(variant(1).convert_cast<FB::VariantMap>(), std::exception);
+    EXPECT_THROW(variant(FB::VariantMap{}).convert_cast<std::string>(), std::exception);
+}
+
+TEST(Variant, ListsAndMapsCompareByValue) {
+    FB::VariantMap map{{"result", FB::VariantList{uint8_t(1), "a"}}};
+    variant held(map);
+    EXPECT_EQ(held.convert_cast<FB::VariantMap>(), map);
+    EXPECT_EQ(held, variant(map));
+    EXPECT_NE(variant(uint8_t(1)), variant(uint16_t(1)));  // same number, other width
+}
+
+TEST(VariantListOf, BuildsPartsInOrder) {
+    FB::VariantList parts = FB::variant_list_of("write: FT_OK, bytesWritten = ")(uint32_t(7))(uint8_t(2));
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], variant("write: FT_OK, bytesWritten = "));
+    EXPECT_TRUE(parts[1].is_of_type<uint32_t>());
+    EXPECT_TRUE(parts[2].is_of_type<uint8_t>());  // an 8-bit number stays a number
+    EXPECT_TRUE(FB::VariantList(FB::variant_list_of()).empty());
+}
+
+namespace {
+struct Base { virtual ~Base() = default; };
+struct Derived : Base {};
+struct Other : Base {};
+}
+
+TEST(PtrCast, CastsDownOrGivesEmpty) {
+    boost::shared_ptr<Base> base = boost::make_shared<Derived>();
+    EXPECT_TRUE(FB::ptr_cast<Derived>(base));
+    EXPECT_FALSE(FB::ptr_cast<Other>(base));
+}
+
+TEST(ScriptError, BelongsToTheStandardFamily) {
+    try {
+        throw FB::script_error("The plugin is invalid");
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "The plugin is invalid");
+    }
+}
