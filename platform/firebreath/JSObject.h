@@ -19,6 +19,10 @@ public:
     virtual bool HasProperty(const std::string& name) const = 0;
     virtual variant GetProperty(const std::string& name) const = 0;
     virtual variant Invoke(const std::string& method, const VariantList& args) = 0;
+
+    // Calls the method later on the browser's main thread and returns at once; the empty method
+    // name calls the object itself (a page function). False when the call cannot be queued.
+    virtual bool InvokeAsync(const std::string& method, const VariantList& args) = 0;
 };
 
 } // namespace FB

@@ -6,6 +6,17 @@ namespace FB {
 
 namespace {
 
+bool invokeLater(TestBrowserHost* host, const JSObjectPtr& self, const std::string& method,
+                 const VariantList& args) {
+    return host->ScheduleOnMainThread([self, method, args] {
+        try {
+            self->Invoke(method, args);
+        } catch (const std::exception&) {
+            // A page error inside a queued call stays in the page.
+        }
+    });
+}
+
 // A page object of the test host: every call is carried to the host's main thread, and fails
 // once the host has shut down, as calls into a browser that is going away do.
 class TestPageObject : public JSObject {
@@ -23,6 +34,9 @@ public:
     variant Invoke(const std::string& method, const VariantList& args) override {
         guard();
         return m_host->CallOnMainThread<variant>([this, method, args] { return invoke(method, args); });
+    }
+    bool InvokeAsync(const std::string& method, const VariantList& args) override {
+        return invokeLater(m_host, shared_from_this(), method, args);
     }
 
 protected:
@@ -76,6 +90,23 @@ private:
 };
 
 } // namespace
+
+variant TestEventListener::Invoke(const std::string&, const VariantList& args) {
+    if (m_host->isShutDown()) throw script_error("The browser host has shut down");
+    if (!m_host->isMainThread()) throw script_error("page functions run on the main thread");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(ConsoleCall{args, std::this_thread::get_id()});
+    return variant();
+}
+
+bool TestEventListener::InvokeAsync(const std::string& method, const VariantList& args) {
+    return invokeLater(m_host, shared_from_this(), method, args);
+}
+
+std::vector<ConsoleCall> TestEventListener::calls() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
 
 TestBrowserHost::TestBrowserHost()
     : m_mainThread(std::this_thread::get_id()), m_window(boost::make_shared<TestWindow>(this)) {}

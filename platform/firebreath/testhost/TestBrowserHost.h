@@ -68,4 +68,23 @@ private:
 
 typedef boost::shared_ptr<TestBrowserHost> TestBrowserHostPtr;
 
+// A page function registered as an event listener: records each call (its arguments and the thread
+// that ran it). Calls reach it only through the host's main-thread queue.
+class TestEventListener : public JSObject {
+public:
+    explicit TestEventListener(TestBrowserHost* host) : m_host(host) {}
+
+    bool HasProperty(const std::string&) const override { return false; }
+    variant GetProperty(const std::string&) const override { return variant(); }
+    variant Invoke(const std::string& method, const VariantList& args) override;
+    bool InvokeAsync(const std::string& method, const VariantList& args) override;
+
+    std::vector<ConsoleCall> calls() const;
+
+private:
+    TestBrowserHost* m_host;
+    mutable std::mutex m_mutex;
+    std::vector<ConsoleCall> m_calls;
+};
+
 } // namespace FB

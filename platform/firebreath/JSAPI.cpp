@@ -1,0 +1,32 @@
+#include "JSAPI.h"
+
+#include <algorithm>
+
+namespace FB {
+
+void JSAPIImpl::registerEventMethod(const std::string& name, const JSObjectPtr& listener) {
+    if (!listener) return;
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    m_listeners[name].push_back(listener);
+}
+
+void JSAPIImpl::unregisterEventMethod(const std::string& name, const JSObjectPtr& listener) {
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    auto found = m_listeners.find(name);
+    if (found == m_listeners.end()) return;
+    auto& list = found->second;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+}
+
+void JSAPIImpl::FireEvent(const std::string& name, const VariantList& args) {
+    std::vector<JSObjectPtr> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_listenersMutex);
+        auto found = m_listeners.find(name);
+        if (found != m_listeners.end()) listeners = found->second;
+    }
+    // Queued, not called: a page handler never runs inside the call that fired its event.
+    for (const JSObjectPtr& listener : listeners) listener->InvokeAsync("", args);
+}
+
+} // namespace FB

@@ -1,0 +1,52 @@
+// FB::JSAPI: an object that the page scripts. The page calls its methods and properties by name
+// and listens to its events.
+//
+// FireEvent may be called on any thread and never waits for the page: each listener is called
+// later on the browser's main thread, with the event's arguments, never inside the call that fired.
+#pragma once
+
+#include "JSObject.h"
+#include "variant.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace FB {
+
+class JSAPI : public boost::enable_shared_from_this<JSAPI> {
+public:
+    virtual ~JSAPI() = default;
+
+    virtual bool HasMethod(const std::string& name) const = 0;
+    virtual bool HasProperty(const std::string& name) const = 0;
+    virtual variant Invoke(const std::string& name, const VariantList& args) = 0;
+    virtual variant GetProperty(const std::string& name) = 0;
+    virtual void SetProperty(const std::string& name, const variant& value) = 0;
+
+    // Listeners are kept under the name the event is fired with.
+    virtual void registerEventMethod(const std::string& name, const JSObjectPtr& listener) = 0;
+    virtual void unregisterEventMethod(const std::string& name, const JSObjectPtr& listener) = 0;
+};
+
+typedef boost::shared_ptr<JSAPI> JSAPIPtr;
+typedef boost::weak_ptr<JSAPI> JSAPIWeakPtr;
+
+// The event half shared by every scripting object.
+class JSAPIImpl : public JSAPI {
+public:
+    void registerEventMethod(const std::string& name, const JSObjectPtr& listener) override;
+    void unregisterEventMethod(const std::string& name, const JSObjectPtr& listener) override;
+
+    void FireEvent(const std::string& name, const VariantList& args);
+
+private:
+    std::mutex m_listenersMutex;
+    std::map<std::string, std::vector<JSObjectPtr>> m_listeners;
+};
+
+} // namespace FB

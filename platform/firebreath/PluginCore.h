@@ -1,0 +1,44 @@
+// FB::PluginCore: the base of a plugin object. The browser bridge gives it its host, asks it for the
+// root scripting object (made once, on first demand) and calls shutdown when the page goes away.
+#pragma once
+
+#include "BrowserHost.h"
+#include "JSAPI.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <mutex>
+
+namespace FB {
+
+class PluginEventSink : public boost::enable_shared_from_this<PluginEventSink> {
+public:
+    virtual ~PluginEventSink() = default;
+};
+
+class PluginCore : public PluginEventSink {
+public:
+    PluginCore() = default;
+    ~PluginCore() override = default;
+
+    virtual void SetHost(const BrowserHostPtr& host) { m_host = host; }
+    virtual void shutdown() {}
+
+    // The root scripting object: made through createJSAPI the first time it is asked for.
+    virtual JSAPIPtr getRootJSAPI();
+    void releaseRootJSAPI();
+
+protected:
+    virtual JSAPIPtr createJSAPI() = 0;
+
+    BrowserHostPtr m_host;
+
+private:
+    std::recursive_mutex m_rootMutex;
+    JSAPIPtr m_rootJSAPI;
+};
+
+typedef boost::shared_ptr<PluginCore> PluginCorePtr;
+
+} // namespace FB

@@ -1,0 +1,90 @@
+#include "JSAPIAuto.h"
+#include "TestBrowserHost.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <string>
+
+namespace {
+
+class Scripted : public FB::JSAPIAuto {
+public:
+    Scripted() : FB::JSAPIAuto("<test>") {
+        registerMethod("add", FB::make_method(this, &Scripted::add));
+        registerMethod("connect", FB::make_method(this, &Scripted::connect));
+        registerMethod("cancel", FB::make_method(this, &Scripted::cancel));
+        registerProperty("text", FB::make_property(this, &Scripted::getText, &Scripted::setText));
+        registerProperty("version", FB::make_property(this, &Scripted::getVersion));
+    }
+    uint32_t add(uint16_t a, uint16_t b) { return uint32_t(a) + b; }
+    uint32_t connect(std::string serial) { return serial.empty() ? 20 : 0; }
+    void cancel() { ++cancels; }
+    std::string getText() { return text; }
+    void setText(const std::string& value) { text = value; }
+    std::string getVersion() { return "1.0.1.8"; }
+
+    int cancels = 0;
+    std::string text;
+};
+
+} // namespace
+
+TEST(JSAPIAuto, CallsBoundMembersWithConvertedArguments) {
+    Scripted api;
+    EXPECT_EQ(api.Invoke("add", FB::VariantList{3.0, int32_t(4)}), FB::variant(uint32_t(7)));
+    EXPECT_EQ(api.Invoke("connect", FB::VariantList{"A1"}), FB::variant(uint32_t(0)));
+    EXPECT_TRUE(api.Invoke("cancel", FB::VariantList{}).empty());
+    EXPECT_EQ(api.cancels, 1);
+    EXPECT_TRUE(api.HasMethod("add"));
+    EXPECT_FALSE(api.HasMethod("subtract"));
+}
+
+TEST(JSAPIAuto, RefusesArgumentsThatDoNotConvert) {
+    Scripted api;
+    const FB::VariantList refused[] = {
+        {70000.0, 1.0},          // out of range for a 16-bit number
+        {1.0},                   // missing argument
+        {1.0, 2.0, 3.0},         // one too many
+        {"x", 1.0},              // not a number
+        {FB::VariantMap{}, 1.0}, // an object
+    };
+    for (const FB::VariantList& args : refused)
+        EXPECT_THROW(api.Invoke("add", args), FB::script_error);
+    EXPECT_THROW(api.Invoke("nothing", {}), FB::script_error);
+}
+
+TEST(JSAPIAuto, PropertiesReadWriteAndReadOnly) {
+    Scripted api;
+    api.SetProperty("text", FB::variant("hello"));
+    EXPECT_EQ(api.GetProperty("text"), FB::variant("hello"));
+    EXPECT_THROW(api.SetProperty("version", FB::variant("2")), FB::script_error);
+    EXPECT_EQ(api.GetProperty("version"), FB::variant("1.0.1.8"));
+}
+
+TEST(JSAPIImpl, EventsReachListenersLaterOnTheMainThread) {
+    auto host = boost::make_shared<FB::TestBrowserHost>();
+    auto api = boost::make_shared<Scripted>();
+    auto listener = boost::make_shared<FB::TestEventListener>(host.get());
+    auto other = boost::make_shared<FB::TestEventListener>(host.get());
+    api->registerEventMethod("ononError", listener);
+    api->registerEventMethod("onError", other);
+
+    std::thread reader([&] { api->FireEvent("ononError", FB::VariantList{"onError", int16_t(2)}); });
+    reader.join();
+    api->FireEvent("ononError", FB::VariantList{"onError", int16_t(1)});
+    EXPECT_TRUE(listener->calls().empty());  // never inside the firing call
+    host->pump();
+
+    auto calls = listener->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args, (FB::VariantList{"onError", int16_t(2)}));
+    EXPECT_EQ(calls[0].thread, std::this_thread::get_id());
+    EXPECT_TRUE(other->calls().empty());  // listeners are found by the fired name
+
+    api->unregisterEventMethod("ononError", listener);
+    api->FireEvent("ononError", FB::VariantList{"onError", int16_t(1)});
+    host->pump();
+    EXPECT_EQ(listener->calls().size(), 2u);
+}
