@@ -1,0 +1,33 @@
+#pragma once
+
+// A Windows event object: signalled or not, auto-reset (a wait that sees it signalled consumes
+// the signal) or manual-reset. Waits run on the win32 clock and on std primitives, so a
+// boost::thread interruption never ends one early.
+
+#include "WinTypes.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace win32 {
+
+class Event {
+public:
+    Event(bool manualReset, bool initialState);
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void set();
+    void reset();
+
+    // True when the event was signalled within `ms` clock milliseconds (INFINITE: no limit).
+    bool wait(DWORD ms);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_signalled;
+    const bool m_manualReset;
+};
+
+}  // namespace win32

@@ -1,0 +1,26 @@
+#pragma once
+
+// Maps the HANDLE values that callers see to the objects behind them. A HANDLE is only a key,
+// never dereferenced, so a null, stale or made-up handle is recognised and refused rather than
+// followed. Keys are never reused: a closed handle stays invalid for good.
+//
+// The table holds one reference per open handle; anybody may take another one (a waiter for the
+// length of its wait, the driver for as long as it signals the event), so closing a handle that
+// another thread uses only drops the table's reference.
+
+#include "Event.h"
+#include "WinTypes.h"
+
+#include <memory>
+
+namespace win32 {
+
+HANDLE registerEvent(std::shared_ptr<Event> event);
+
+// The event behind an open handle, or null for a null, closed or unknown handle.
+std::shared_ptr<Event> eventFromHandle(HANDLE handle);
+
+// Drops the table's reference; false when the handle was not open.
+bool closeHandle(HANDLE handle);
+
+}  // namespace win32
