@@ -4,6 +4,7 @@
 
 #include "BrowserHost.h"
 #include "JSAPI.h"
+#include "PluginEvent.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
@@ -15,6 +16,8 @@ namespace FB {
 class PluginEventSink : public boost::enable_shared_from_this<PluginEventSink> {
 public:
     virtual ~PluginEventSink() = default;
+    // True when the event was handled.
+    virtual bool HandleEvent(PluginEvent* event, PluginEventSource* source) = 0;
 };
 
 class PluginCore : public PluginEventSink {
@@ -23,7 +26,13 @@ public:
     ~PluginCore() override = default;
 
     virtual void SetHost(const BrowserHostPtr& host) { m_host = host; }
+    virtual void SetWindow(PluginWindow* window) { m_window = window; }
+    virtual void ClearWindow() { m_window = nullptr; }
+    // The bridge reports the plugin ready once it is set up; onPluginReady runs last.
+    virtual void setReady() { onPluginReady(); }
+    virtual void onPluginReady() {}
     virtual void shutdown() {}
+    virtual bool isWindowless() { return true; }
 
     // The root scripting object: made through createJSAPI the first time it is asked for.
     virtual JSAPIPtr getRootJSAPI();
@@ -33,6 +42,7 @@ protected:
     virtual JSAPIPtr createJSAPI() = 0;
 
     BrowserHostPtr m_host;
+    PluginWindow* m_window = nullptr;
 
 private:
     std::recursive_mutex m_rootMutex;
