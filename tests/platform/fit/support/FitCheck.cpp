@@ -1,0 +1,56 @@
+#include "FitCheck.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+const JsonValue& FitCheckReport::raw(const std::string& name, size_t index) const {
+    return json["messages"][name][index]["raw"];
+}
+
+size_t FitCheckReport::count(const std::string& name) const {
+    const JsonValue& value = json["counts"][name];
+    return value.isNull() ? 0 : static_cast<size_t>(value.number());
+}
+
+FitCheckReport runFitCheck(const std::string& file) {
+    const char* checker = std::getenv("FIT_CHECK");
+    if (!checker || !*checker) throw std::runtime_error("FIT_CHECK is not set: the FIT checker is needed");
+    if (!std::ifstream(checker))
+        throw std::runtime_error(std::string("FIT_CHECK names no file: ") + checker +
+                                 " (install it with scripts/install-fitcheck.sh)");
+
+    const std::string command = "node " + shellQuoted(checker) + " --all " + shellQuoted(file);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot start the FIT checker");
+    FitCheckReport report;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) report.output.append(buffer, got);
+    const int status = pclose(pipe);
+    report.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (report.output.empty()) throw std::runtime_error("the FIT checker printed no report for " + file);
+    report.json = JsonValue::parse(report.output);
+    return report;
+}
+
+}  // namespace testsupport

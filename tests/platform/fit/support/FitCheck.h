@@ -1,0 +1,27 @@
+// Runs the outside FIT checker on a file written by a test. The checker is found through the
+// environment variable FIT_CHECK (the path of fitcheck.mjs); a missing checker fails the test, it
+// never skips it. One run per file: callers read every value they compare from the one report.
+#pragma once
+
+#include "Json.h"
+
+#include <string>
+
+namespace testsupport {
+
+struct FitCheckReport {
+    int exitCode = -1;   // 0: the checker accepts the file
+    std::string output;  // the checker's JSON report as printed (shown when a test fails)
+    JsonValue json;
+
+    bool passed() const { return exitCode == 0; }
+    // report.messages.<name>[index].raw: the values as stored, date_time as FIT seconds.
+    const JsonValue& raw(const std::string& name, size_t index) const;
+    size_t count(const std::string& name) const;  // report.counts.<name>, 0 when absent
+};
+
+// Runs `node $FIT_CHECK --all FILE`. Throws std::runtime_error when FIT_CHECK is not set, names
+// no file, or the checker prints no report.
+FitCheckReport runFitCheck(const std::string& file);
+
+}  // namespace testsupport
