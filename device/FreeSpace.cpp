@@ -1,0 +1,18 @@
+#include "FreeSpace.h"
+
+#include "AnswerRecords.h"
+
+namespace {
+
+constexpr RECORD_FIELD FREE_SPACE_FIELDS[] = {
+    {"empty", 0, 2, FieldRead::LE},
+    {"total", 2, 2, FieldRead::LE},
+};
+constexpr RECORD_LAYOUT FREE_SPACE_TYPE = recordLayout(FREE_SPACE_FIELDS);
+static_assert(FREE_SPACE_TYPE.size == 4, "free-space record");
+
+} // namespace
+
+boost::optional<FB::VariantMap> decodeFreeSpace(const uint8_t* frame, uint32_t frameLength) {
+    return decodeFixedAnswer(FREE_SPACE_TYPE, frame, frameLength);
+}
