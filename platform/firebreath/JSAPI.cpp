@@ -7,7 +7,9 @@ namespace FB {
 void JSAPIImpl::registerEventMethod(const std::string& name, const JSObjectPtr& listener) {
     if (!listener) return;
     std::lock_guard<std::mutex> lock(m_listenersMutex);
-    m_listeners[name].push_back(listener);
+    // As on a page element, adding the same listener twice keeps one: it is called once per event.
+    auto& list = m_listeners[name];
+    if (std::find(list.begin(), list.end(), listener) == list.end()) list.push_back(listener);
 }
 
 void JSAPIImpl::unregisterEventMethod(const std::string& name, const JSObjectPtr& listener) {

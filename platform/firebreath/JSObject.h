@@ -23,6 +23,13 @@ public:
     // Calls the method later on the browser's main thread and returns at once; the empty method
     // name calls the object itself (a page function). False when the call cannot be queued.
     virtual bool InvokeAsync(const std::string& method, const VariantList& args) = 0;
+
+    // The elements of a page array, in order; false when the object is no array. Lets a page array
+    // passed as an argument be read as a VariantList.
+    virtual bool GetArrayValues(VariantList& values) const {
+        (void)values;
+        return false;
+    }
 };
 
 } // namespace FB

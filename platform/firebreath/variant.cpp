@@ -1,5 +1,7 @@
 #include "variant.h"
 
+#include "JSObject.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -160,6 +162,10 @@ std::string variant::toString() const {
 
 VariantList variant::toList() const {
     if (m_type == Type::List) return *m_list;
+    if (m_type == Type::Object && m_object) {
+        VariantList values;
+        if (m_object->GetArrayValues(values)) return values;
+    }
     fail("list");
 }
 

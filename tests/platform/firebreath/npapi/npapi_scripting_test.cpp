@@ -1,0 +1,134 @@
+// The page's view of the plugin: methods, properties, errors and event listeners.
+#include "BridgeFixture.h"
+#include "NpapiScriptableObject.h"
+
+#include <thread>
+
+namespace {
+
+// A page function that records each call: its arguments, described, and the thread that ran it.
+struct PageListener {
+    explicit PageListener(FakeBrowser& browser)
+        : function(browser.newFunction([this](const NPVariant* args, uint32_t count, NPVariant*) {
+              std::string line;
+              for (uint32_t i = 0; i < count; ++i) line += (i ? " " : "") + FakeBrowser::describe(args[i]);
+              calls.push_back(line);
+              threads.push_back(std::this_thread::get_id());
+              return true;
+          })) {}
+    ~PageListener() {
+        NPVariant mine = FakeBrowser::object(function);
+        FakeBrowser::releaseVariant(mine);
+    }
+    NPVariant value() const { return FakeBrowser::object(function); }
+
+    NPObject* function;
+    std::vector<std::string> calls;
+    std::vector<std::thread::id> threads;
+};
+
+NPVariant flag(bool on) {
+    NPVariant value;
+    value.type = NPVariantType_Bool;
+    value.value.boolValue = on;
+    return value;
+}
+
+} // namespace
+
+TEST_F(BridgeTest, ErrorsReachThePageAsExceptionsWithTheirMessage) {
+    ASSERT_TRUE(newInstance());
+    const struct {
+        const char* method;
+        std::vector<NPVariant> args;
+        const char* outcome;
+    } cases[] = {
+        {"fail", {}, "throws: The device said no"},
+        {"failPlainly", {}, "throws: plain failure"},
+        {"noSuchMethod", {}, "throws: No such method: noSuchMethod"},
+        {"make", {FakeBrowser::integer(1), FakeBrowser::integer(2)}, "throws: Too many arguments"},
+        {"sum", {FakeBrowser::integer(1)}, "throws: Invalid argument 1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(c.method, c.args), c.outcome) << c.method;
+}
+
+TEST_F(BridgeTest, PropertiesReadWriteAndRefuseWritesToReadOnlyOnes) {
+    ASSERT_TRUE(newInstance());
+    EXPECT_EQ(get("text"), "\"\"");
+    EXPECT_EQ(set("text", FakeBrowser::text("hello")), "undefined");
+    EXPECT_EQ(get("text"), "\"hello\"");
+    EXPECT_EQ(set("text", FakeBrowser::integer(42)), "undefined");  // the setter takes text
+    EXPECT_EQ(get("text"), "\"42\"");
+    EXPECT_EQ(get("version"), "\"1.0.1.8\"");
+    EXPECT_EQ(set("version", FakeBrowser::text("2")), "throws: Property is read-only: version");
+    EXPECT_EQ(get("version"), "\"1.0.1.8\"");
+    EXPECT_EQ(get("nothing"), "throws: No such property: nothing");
+}
+
+TEST_F(BridgeTest, MethodAnswersDependOnlyOnTheName) {
+    ASSERT_TRUE(newInstance());
+    for (const char* name : {"addEventListener", "removeEventListener", "attachEvent", "detachEvent", "echo", "fire"})
+        EXPECT_TRUE(m_browser->hasMethod(scriptable(), name)) << name;
+    for (const char* name : {"text", "version", "dispatchEvent", "toString"})
+        EXPECT_FALSE(m_browser->hasMethod(scriptable(), name)) << name;
+    // A scripting object cut loose by the browser still answers "yes" for the listener methods,
+    // which the browser may have remembered for the whole class.
+    NPObject* object = scriptable();
+    object->_class->invalidate(object);
+    EXPECT_TRUE(m_browser->hasMethod(object, "addEventListener"));
+    EXPECT_EQ(call("echo", {FakeBrowser::integer(1)}), "throws: The plugin is gone");
+}
+
+TEST_F(BridgeTest, ListenersRunLaterOnTheMainThreadWithTheEventsArguments) {
+    ASSERT_TRUE(newInstance());
+    PageListener added(*m_browser), attached(*m_browser), attachedByPageName(*m_browser);
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), added.value(), flag(false)}), "undefined");
+    // Adding the same function again keeps one listener, as on a page element.
+    call("addEventListener", {FakeBrowser::text("onPing"), added.value()});
+    call("attachEvent", {FakeBrowser::text("ononPing"), attached.value()});
+    call("attachEvent", {FakeBrowser::text("onPing"), attachedByPageName.value()});
+
+    EXPECT_EQ(call("fire", {FakeBrowser::text("onPing")}), "undefined");
+    EXPECT_TRUE(added.calls.empty()) << "a handler never runs inside the call that fired its event";
+    m_browser->pump();
+    EXPECT_EQ(added.calls, std::vector<std::string>{"\"onPing\" {\"result\":\"ok\"}"});
+    EXPECT_EQ(attached.calls, added.calls);
+    EXPECT_TRUE(attachedByPageName.calls.empty());
+
+    call("fireFromThread", {FakeBrowser::text("onPing")});
+    m_browser->pump();
+    ASSERT_EQ(added.calls.size(), 2u);
+    EXPECT_EQ(added.threads[1], std::this_thread::get_id());
+
+    call("removeEventListener", {FakeBrowser::text("onPing"), added.value()});
+    call("detachEvent", {FakeBrowser::text("ononPing"), attached.value()});
+    call("fire", {FakeBrowser::text("onPing")});
+    m_browser->pump();
+    EXPECT_EQ(added.calls.size(), 2u);
+    EXPECT_EQ(attached.calls.size(), 2u);
+}
+
+TEST_F(BridgeTest, ListenerCallsWithoutAFunctionChangeNothing) {
+    ASSERT_TRUE(newInstance());
+    NPVariant nothing;
+    nothing.type = NPVariantType_Null;
+    nothing.value.objectValue = nullptr;
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), nothing}), "undefined");
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing")}), "undefined");
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::integer(3)}),
+              "throws: Invalid argument 2");
+    EXPECT_EQ(call("addEventListener", {}), "throws: Invalid argument 1");
+    call("fire", {FakeBrowser::text("onPing")});
+    EXPECT_EQ(m_browser->pump(), 0);
+}
+
+TEST_F(BridgeTest, TheElementsOwnEventTypesGoToItsDomMethods) {
+    ASSERT_TRUE(newInstance());
+    PageListener clicked(*m_browser);
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("click"), clicked.value()}), "undefined");
+    EXPECT_NE(m_browser->lastEvaluated().find("EventTarget"), std::string::npos);
+    ASSERT_FALSE(m_browser->consoleLines().empty());
+    EXPECT_EQ(m_browser->consoleLines().back(), "evaluated(\"addEventListener\",{},\"click\",function,false)");
+    call("removeEventListener", {FakeBrowser::text("click"), clicked.value(), flag(true)});
+    EXPECT_EQ(m_browser->consoleLines().back(), "evaluated(\"removeEventListener\",{},\"click\",function,true)");
+}

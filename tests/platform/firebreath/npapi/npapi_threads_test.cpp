@@ -1,0 +1,97 @@
+// Page objects used from other threads: calls carried to the main thread while the caller waits,
+// callers released when the instance goes, and page objects let go of only on the main thread.
+#include "BridgeFixture.h"
+#include "DOM.h"
+#include "script_error.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+FB::JSObjectPtr windowObject(const FB::BrowserHostPtr& host) {
+    FB::DOM::WindowPtr window = host->getDOMWindow();
+    return window ? window->getJSObject() : FB::JSObjectPtr();
+}
+
+} // namespace
+
+TEST_F(BridgeTest, AnotherThreadsConsoleLineIsWrittenOnTheMainThreadWhileItWaits) {
+    ASSERT_TRUE(newInstance());
+    FB::BrowserHostPtr host = plugin()->host();
+    std::atomic<bool> done{false};
+    std::string error;
+    std::thread reader([&] {
+        try {
+            FB::DOM::WindowPtr window = host->getDOMWindow();
+            ASSERT_TRUE(window);
+            ASSERT_TRUE(window->getJSObject()->HasProperty("console"));
+            FB::JSObjectPtr console = window->getProperty<FB::JSObjectPtr>("console");
+            console->Invoke("log", FB::VariantList{FB::variant(FB::VariantList{"reading", 3, 2.5})});
+            console->Invoke("log", FB::VariantList{FB::variant(FB::VariantList{})});
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(m_browser->pumpUntil([&] { return done.load(); }));
+    reader.join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(m_browser->consoleLines(), (std::vector<std::string>{"[\"reading\",3,2.5]", "[]"}));
+}
+
+TEST_F(BridgeTest, DestroyReleasesAThreadWaitingForTheMainThread) {
+    ASSERT_TRUE(newInstance());
+    FB::JSObjectPtr window = windowObject(plugin()->host());
+    ASSERT_TRUE(window);
+    std::string outcome;
+    std::thread reader([&] {
+        try {
+            window->HasProperty("console");
+            outcome = "answered";
+        } catch (const FB::script_error& e) {
+            outcome = e.what();
+        }
+    });
+    while (m_browser->queuedCalls() == 0) std::this_thread::yield();
+    destroyInstance();  // the browser has not run the call yet, and now never will for this instance
+    reader.join();
+    EXPECT_EQ(outcome, "The browser host has shut down");
+    EXPECT_EQ(m_browser->pump(), 1);  // the browser still runs its queued call: it does nothing
+    EXPECT_THROW(window->HasProperty("console"), FB::script_error);
+    EXPECT_FALSE(window->InvokeAsync("", FB::VariantList{}));
+}
+
+TEST_F(BridgeTest, EventsQueuedForADestroyedInstanceAreDropped) {
+    ASSERT_TRUE(newInstance());
+    int calls = 0;
+    NPObject* listener = m_browser->newFunction([&calls](const NPVariant*, uint32_t, NPVariant*) {
+        ++calls;
+        return true;
+    });
+    call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::object(listener)});
+    call("fire", {FakeBrowser::text("onPing")});
+    EXPECT_EQ(m_browser->queuedCalls(), 1u);
+    destroyInstance();
+    m_browser->pump();
+    EXPECT_EQ(calls, 0);
+    NPVariant mine = FakeBrowser::object(listener);
+    FakeBrowser::releaseVariant(mine);
+}
+
+TEST_F(BridgeTest, APageObjectDroppedOnAnotherThreadIsReleasedOnTheMainThread) {
+    ASSERT_TRUE(newInstance());
+    FB::DOM::WindowPtr window = plugin()->host()->getDOMWindow();
+    FB::JSObjectPtr arrayClass = window->getProperty<FB::JSObjectPtr>("Array");
+    NPVariant arrayValue;
+    ASSERT_TRUE(m_browser->getProperty(m_browser->window(), "Array", &arrayValue));
+    NPObject* arrayObject = arrayValue.value.objectValue;
+    FakeBrowser::releaseVariant(arrayValue);
+    const uint32_t heldByTheWrapper = arrayObject->referenceCount;
+
+    std::thread reader([held = std::move(arrayClass)]() mutable { held.reset(); });
+    reader.join();
+    EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper) << "released off the main thread";
+    m_browser->pump();
+    EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper - 1);
+}
