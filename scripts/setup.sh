@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libboost-dev libboost-thread-dev libboost-filesystem-dev
   libftdi1-dev
+  qtbase5-dev libqt5webkit5 libqt5webkit5-dev xvfb xauth libx11-dev
 )
 # Node.js runs the outside FIT checker; a machine that already has node and npm keeps its own.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

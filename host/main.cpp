@@ -1,0 +1,89 @@
+// testbrowser PAGE.html [--timeout MS]
+//
+// Opens the page with plugins switched on (QtWebKit finds them through QTWEBKIT_PLUGIN_PATH) and
+// prints its console. The page reports its verdict through its title: the browser exits 0 on
+// "DONE:PASS", 1 on "DONE:FAIL" and 2 when neither came in time. The page is deleted before the
+// browser exits, so every plugin instance on it is destroyed the way a closing tab destroys it.
+#include "ConsolePage.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebSettings>
+#include <QWebView>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const int EXIT_PASS = 0;
+const int EXIT_FAIL = 1;
+const int EXIT_TIMEOUT = 2;
+const int EXIT_USAGE = 3;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QString page;
+    int timeoutMs = 60000;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = argv[i];
+        if (arg == "--timeout" && i + 1 < argc)
+            timeoutMs = std::atoi(argv[++i]);
+        else
+            page = arg;
+    }
+    if (page.isEmpty() || !QFileInfo(page).exists()) {
+        std::fprintf(stderr, "usage: testbrowser PAGE.html [--timeout MS]\n");
+        return EXIT_USAGE;
+    }
+
+    QWebSettings* settings = QWebSettings::globalSettings();
+    settings->setAttribute(QWebSettings::PluginsEnabled, true);  // off by default in QtWebKit
+    settings->setAttribute(QWebSettings::JavascriptEnabled, true);
+
+    QWebView view;
+    auto* webPage = new ConsolePage(&view);
+    view.setPage(webPage);
+    view.resize(800, 600);
+    view.show();
+
+    int exitCode = EXIT_TIMEOUT;
+    bool finished = false;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    auto finish = [&](int code) {
+        if (finished) return;
+        finished = true;
+        timeout.stop();
+        exitCode = code;
+        app.exit(code);
+    };
+    QObject::connect(&view, &QWebView::titleChanged, [&](const QString& title) {
+        std::printf("TITLE: %s\n", qPrintable(title));
+        std::fflush(stdout);
+        // Leave the page's own script first: the verdict is acted on from the event loop.
+        if (title == "DONE:PASS") QTimer::singleShot(0, [&] { finish(EXIT_PASS); });
+        else if (title == "DONE:FAIL") QTimer::singleShot(0, [&] { finish(EXIT_FAIL); });
+    });
+    QObject::connect(&view, &QWebView::loadFinished, [](bool ok) {
+        std::printf("BROWSER: page loaded, ok=%d\n", ok);
+        std::fflush(stdout);
+    });
+    QObject::connect(&timeout, &QTimer::timeout, [&] {
+        std::printf("BROWSER: time-out after %d ms\n", timeoutMs);
+        finish(EXIT_TIMEOUT);
+    });
+    timeout.start(timeoutMs);
+    view.load(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
+    app.exec();
+
+    delete webPage;  // destroys the plugin instances on the page
+    std::printf("BROWSER: exit %d\n", exitCode);
+    return exitCode;
+}
