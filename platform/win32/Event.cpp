@@ -1,6 +1,6 @@
 #include "Event.h"
 
-#include "Clock.h"
+#include "ClockWait.h"
 
 namespace win32 {
 
@@ -28,17 +28,8 @@ void Event::reset()
 bool Event::wait(DWORD ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (ms == INFINITE) {
-        m_changed.wait(lock, [this] { return m_signalled; });
-    } else {
-        const double deadline = clockNowMs() + ms;
-        while (!m_signalled) {
-            const double remaining = deadline - clockNowMs();
-            if (remaining <= 0.0)
-                return false;
-            m_changed.wait_for(lock, realDuration(remaining));
-        }
-    }
+    if (!waitOnClock(m_changed, lock, ms, [this] { return m_signalled; }))
+        return false;
     if (!m_manualReset)
         m_signalled = false;
     return true;

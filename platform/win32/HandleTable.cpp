@@ -1,56 +1,32 @@
 #include "HandleTable.h"
 
-#include <cstdint>
-#include <mutex>
-#include <unordered_map>
+#include "HandleRegistry.h"
 
 namespace win32 {
 namespace {
 
-struct Table {
-    std::mutex mutex;
-    // Starts away from 0 and steps by 4 so a handle looks like the kernel's and is never null.
-    uintptr_t nextKey = 0x1000;
-    std::unordered_map<uintptr_t, std::shared_ptr<Event>> events;
-};
-
-Table& table()
+HandleRegistry<Event>& events()
 {
-    static Table t;
-    return t;
+    static HandleRegistry<Event> registry(0x1000);
+    return registry;
 }
 
 }  // namespace
 
 HANDLE registerEvent(std::shared_ptr<Event> event)
 {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const uintptr_t key = t.nextKey;
-    t.nextKey += 4;
-    t.events.emplace(key, std::move(event));
-    return reinterpret_cast<HANDLE>(key);
+    return events().add(std::move(event));
 }
 
 std::shared_ptr<Event> eventFromHandle(HANDLE handle)
 {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const auto it = t.events.find(reinterpret_cast<uintptr_t>(handle));
-    return it == t.events.end() ? nullptr : it->second;
+    return events().find(handle);
 }
 
 bool closeHandle(HANDLE handle)
 {
-    std::shared_ptr<Event> dropped;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const auto it = t.events.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == t.events.end())
-        return false;
-    dropped = std::move(it->second);
-    t.events.erase(it);
-    return true;
+    // The removed reference dies here, outside the registry's lock.
+    return events().remove(handle) != nullptr;
 }
 
 }  // namespace win32

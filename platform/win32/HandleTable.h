@@ -1,12 +1,9 @@
 #pragma once
 
-// Maps the HANDLE values that callers see to the objects behind them. A HANDLE is only a key,
-// never dereferenced, so a null, stale or made-up handle is recognised and refused rather than
-// followed. Keys are never reused: a closed handle stays invalid for good.
-//
-// The table holds one reference per open handle; anybody may take another one (a waiter for the
-// length of its wait, the driver for as long as it signals the event), so closing a handle that
-// another thread uses only drops the table's reference.
+// The events behind the HANDLE values of CreateEventW. The table holds one reference per open
+// handle; anybody may take another one (a waiter for the length of its wait, the driver for as
+// long as it signals the event), so closing a handle that another thread uses only drops the
+// table's reference and never frees the event under that thread.
 
 #include "Event.h"
 #include "WinTypes.h"

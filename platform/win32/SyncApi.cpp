@@ -11,22 +11,28 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
     return win32::registerEvent(std::make_shared<win32::Event>(manualReset != FALSE, initialState != FALSE));
 }
 
-BOOL SetEvent(HANDLE event)
+namespace {
+
+template <typename F>
+BOOL onEvent(HANDLE handle, F change)
 {
-    const auto target = win32::eventFromHandle(event);
+    const auto target = win32::eventFromHandle(handle);
     if (!target)
         return FALSE;
-    target->set();
+    change(*target);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL SetEvent(HANDLE event)
+{
+    return onEvent(event, [](win32::Event& target) { target.set(); });
 }
 
 BOOL ResetEvent(HANDLE event)
 {
-    const auto target = win32::eventFromHandle(event);
-    if (!target)
-        return FALSE;
-    target->reset();
-    return TRUE;
+    return onEvent(event, [](win32::Event& target) { target.reset(); });
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
