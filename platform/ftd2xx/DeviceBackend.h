@@ -1,0 +1,23 @@
+#pragma once
+
+#include "DeviceInfo.h"
+#include "FtTypes.h"
+#include "Port.h"
+
+#include <memory>
+#include <vector>
+
+namespace ftd2xx {
+
+// A source of devices: lists what it has attached and opens one of them.
+class DeviceBackend {
+public:
+    virtual ~DeviceBackend() = default;
+
+    virtual std::vector<DEVICE_INFO> listDevices() = 0;
+
+    // `device` is one of this backend's listed devices. On FT_OK `port` holds the open port.
+    virtual FT_STATUS open(const DEVICE_INFO& device, std::shared_ptr<Port>& port) = 0;
+};
+
+}  // namespace ftd2xx

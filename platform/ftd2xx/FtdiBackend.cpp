@@ -1,0 +1,95 @@
+#include "FtdiBackend.h"
+
+#include "FtdiContext.h"
+#include "FtdiPort.h"
+
+#include <libusb.h>
+
+#include <string>
+
+namespace ftd2xx {
+namespace {
+
+// The chip generation from the device release number, as the chip maker numbers them.
+uint32_t chipType(uint16_t release)
+{
+    switch (release) {
+    case 0x0200: return FT_DEVICE_AM;
+    case 0x0400: return FT_DEVICE_BM;
+    case 0x0500: return FT_DEVICE_2232C;
+    case 0x0600: return FT_DEVICE_232R;
+    case 0x0700: return FT_DEVICE_2232H;
+    case 0x0800: return FT_DEVICE_4232H;
+    case 0x0900: return FT_DEVICE_232H;
+    case 0x1000: return FT_DEVICE_X_SERIES;
+    default: return FT_DEVICE_UNKNOWN;
+    }
+}
+
+std::string usbKey(libusb_device* device)
+{
+    return "usb:" + std::to_string(libusb_get_bus_number(device)) + ":" +
+           std::to_string(libusb_get_device_address(device));
+}
+
+DEVICE_INFO describe(ftdi_context* context, libusb_device* device)
+{
+    DEVICE_INFO info;
+    info.key = usbKey(device);
+    info.locId = (uint32_t(libusb_get_bus_number(device)) << 8) | libusb_get_device_address(device);
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(device, &descriptor) == 0) {
+        info.id = (uint32_t(descriptor.idVendor) << 16) | descriptor.idProduct;
+        info.type = chipType(descriptor.bcdDevice);
+    } else {
+        info.type = FT_DEVICE_UNKNOWN;
+    }
+    if (info.type == FT_DEVICE_2232H || info.type == FT_DEVICE_4232H || info.type == FT_DEVICE_232H)
+        info.flags |= FT_FLAGS_HISPEED;
+    // Reading the strings needs access to the device; without it the device is listed nameless.
+    char description[128] = {};
+    char serial[128] = {};
+    if (ftdi_usb_get_strings(context, device, nullptr, 0, description, sizeof description, serial, sizeof serial) == 0) {
+        info.description = description;
+        info.serialNumber = serial;
+    }
+    return info;
+}
+
+}  // namespace
+
+std::vector<DEVICE_INFO> FtdiBackend::listDevices()
+{
+    std::vector<DEVICE_INFO> listed;
+    FtdiContext context = makeFtdiContext();
+    FtdiDeviceList devices = findFtdiDevices(context.get());
+    for (ftdi_device_list* entry = devices.get(); entry != nullptr; entry = entry->next)
+        listed.push_back(describe(context.get(), entry->dev));
+    return listed;
+}
+
+FT_STATUS FtdiBackend::open(const DEVICE_INFO& device, std::shared_ptr<Port>& port)
+{
+    // The port keeps the context that found the device: a device handle lives in the USB
+    // context it was opened from.
+    FtdiContext context = makeFtdiContext();
+    if (!context)
+        return FT_INSUFFICIENT_RESOURCES;
+    bool opened = false;
+    {
+        FtdiDeviceList devices = findFtdiDevices(context.get());
+        for (ftdi_device_list* entry = devices.get(); entry != nullptr && !opened; entry = entry->next) {
+            if (usbKey(entry->dev) != device.key)
+                continue;
+            if (ftdi_usb_open_dev(context.get(), entry->dev) < 0)
+                return FT_DEVICE_NOT_OPENED;
+            opened = true;
+        }
+    }
+    if (!opened)
+        return FT_DEVICE_NOT_FOUND;
+    port = std::make_shared<FtdiPort>(device.key, std::move(context));
+    return FT_OK;
+}
+
+}  // namespace ftd2xx

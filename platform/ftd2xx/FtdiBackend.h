@@ -1,0 +1,15 @@
+#pragma once
+
+#include "DeviceBackend.h"
+
+namespace ftd2xx {
+
+// FTDI devices on the USB bus, through libftdi. A machine without USB access, or without such
+// a device, simply lists none.
+class FtdiBackend : public DeviceBackend {
+public:
+    std::vector<DEVICE_INFO> listDevices() override;
+    FT_STATUS open(const DEVICE_INFO& device, std::shared_ptr<Port>& port) override;
+};
+
+}  // namespace ftd2xx

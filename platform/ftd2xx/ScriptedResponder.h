@@ -1,0 +1,28 @@
+#pragma once
+
+// A responder a test scripts: each write takes the next queued reply; when the queue is empty
+// the fallback reply answers (silence unless set).
+
+#include "SimulatedReply.h"
+#include "SimulatedResponder.h"
+
+#include <deque>
+#include <mutex>
+
+namespace ftd2xx {
+
+class ScriptedResponder : public SimulatedResponder {
+public:
+    void enqueue(SIMULATED_REPLY reply);
+    void setFallback(SIMULATED_REPLY reply);
+    size_t pending() const;
+
+    void onWrite(SimulatedDevice& device, const std::vector<uint8_t>& bytes) override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<SIMULATED_REPLY> m_replies;
+    SIMULATED_REPLY m_fallback;
+};
+
+}  // namespace ftd2xx

@@ -1,0 +1,25 @@
+#include "SimulatedBackend.h"
+
+#include "SimulatedDeviceRegistry.h"
+
+namespace ftd2xx {
+
+std::vector<DEVICE_INFO> SimulatedBackend::listDevices()
+{
+    std::vector<DEVICE_INFO> listed;
+    for (const auto& device : SimulatedDeviceRegistry::devices())
+        listed.push_back(device->info());
+    return listed;
+}
+
+FT_STATUS SimulatedBackend::open(const DEVICE_INFO& device, std::shared_ptr<Port>& port)
+{
+    for (const auto& candidate : SimulatedDeviceRegistry::devices()) {
+        if (candidate->info().key == device.key)
+            return candidate->open(port);
+    }
+    // Unregistered between listing and opening: unplugged, as far as the caller can tell.
+    return FT_DEVICE_NOT_FOUND;
+}
+
+}  // namespace ftd2xx
