@@ -142,7 +142,7 @@ bool SimulatedDevice::isOpen() const
 std::vector<CALL_RECORD> SimulatedDevice::calls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_calls;
+    return std::vector<CALL_RECORD>(m_calls.begin(), m_calls.end());
 }
 
 std::vector<CALL_RECORD> SimulatedDevice::calls(Call call) const
@@ -168,14 +168,15 @@ void SimulatedDevice::clearCalls()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.clear();
+    m_callCounts.clear();
 }
 
 bool SimulatedDevice::waitForCalls(Call call, size_t count, uint32_t timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return win32::waitOnClock(m_logged, lock, timeoutMs, [&] {
-        return static_cast<size_t>(std::count_if(m_calls.begin(), m_calls.end(),
-                                                 [call](const CALL_RECORD& r) { return r.call == call; })) >= count;
+        const auto counted = m_callCounts.find(call);
+        return count == 0 || (counted != m_callCounts.end() && counted->second >= count);
     });
 }
 
@@ -183,7 +184,10 @@ void SimulatedDevice::log(CALL_RECORD record)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_callCounts[record.call];
         m_calls.push_back(std::move(record));
+        if (m_calls.size() > CALL_LOG_LIMIT)
+            m_calls.pop_front();
     }
     m_logged.notify_all();
 }

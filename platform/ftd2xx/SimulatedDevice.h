@@ -15,6 +15,7 @@
 #include "SimulatedResponder.h"
 
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,13 +56,17 @@ public:
     void failEvery(Call call, FT_STATUS status);
     void clearFailures();
 
+    // A simulated head unit may serve a browser for hours; its log keeps the latest calls only.
+    static constexpr size_t CALL_LOG_LIMIT = 20000;
+
     bool isOpen() const;
     std::vector<CALL_RECORD> calls() const;
     std::vector<CALL_RECORD> calls(Call call) const;
     // The bytes of each accepted write, in order.
     std::vector<std::vector<uint8_t>> writes() const;
     void clearCalls();
-    // Waits until `count` calls of this kind are logged, at most `timeoutMs` clock milliseconds.
+    // Waits until `count` calls of this kind have been made since the last clearCalls, at most
+    // `timeoutMs` clock milliseconds.
     bool waitForCalls(Call call, size_t count, uint32_t timeoutMs) const;
 
     // Opening, as the simulated backend does it; at most one port at a time.
@@ -88,7 +93,8 @@ private:
     std::shared_ptr<SimulatedResponder> m_responder;
     std::map<Call, std::vector<FT_STATUS>> m_nextFailures;  // taken from the front
     std::map<Call, FT_STATUS> m_everyFailures;
-    std::vector<CALL_RECORD> m_calls;
+    std::deque<CALL_RECORD> m_calls;     // the latest CALL_LOG_LIMIT calls
+    std::map<Call, size_t> m_callCounts;  // every call since the last clearCalls
     uint64_t m_session = 0;  // the open port's session; 0 while closed
     uint64_t m_lastSession = 0;
     std::shared_ptr<ReceiveQueue> m_queue;

@@ -1,6 +1,7 @@
 #include "SimulatedDeviceFixture.h"
 
 #include "HandleTable.h"
+#include "ReceiveQueue.h"
 
 #include <atomic>
 #include <chrono>
@@ -317,6 +318,24 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle)
         EXPECT_EQ(FT_INVALID_HANDLE, worker.get());
     }
     EXPECT_FALSE(m_device->isOpen());
+}
+
+TEST_F(SimulatedPort, ARunawaySenderCannotGrowTheQueueOrTheLogWithoutBound)
+{
+    const FT_HANDLE h = open();
+    m_device->deliver(std::vector<uint8_t>(ftd2xx::ReceiveQueue::CAPACITY + 10, 0x55));
+    EXPECT_EQ(ftd2xx::ReceiveQueue::CAPACITY, waiting());
+
+    m_device->clearCalls();
+    const size_t made = ftd2xx::SimulatedDevice::CALL_LOG_LIMIT + 5;
+    for (size_t i = 0; i < made; ++i)
+        FT_SetBaudRate(h, static_cast<ULONG>(i + 1));
+    const auto calls = m_device->calls();
+    ASSERT_EQ(ftd2xx::SimulatedDevice::CALL_LOG_LIMIT, calls.size());
+    // The oldest went first; the count of calls made is still whole.
+    EXPECT_EQ(std::vector<uint32_t>{6}, calls.front().arguments);
+    EXPECT_TRUE(m_device->waitForCalls(Call::SetBaudRate, made, 0));
+    EXPECT_FALSE(m_device->waitForCalls(Call::SetBaudRate, made + 1, 0));
 }
 
 // Records what reaches the device and echoes each write straight back.
