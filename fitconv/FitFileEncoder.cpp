@@ -1,0 +1,154 @@
+#include "FitFileEncoder.h"
+
+#include "Base64.h"
+#include "ByteFields.h"
+#include "CrtTime.h"
+#include "PageConsole.h"
+#include "SlotRecords.h"
+
+#include <algorithm>
+#include <ctime>
+#include <new>
+
+const char* const OUTPUT_FOLDER_NAME = "Selvantrix";
+const wchar_t* const SOFTWARE_PART_NUMBER = L"1.0.1.8";
+
+namespace {
+
+// RIDE_START_TIME and TIME_RECORD fields, in the order they lie.
+enum DateField { SECOND, MINUTE, HOUR, DAY, MONTH, YEAR };
+
+}  // namespace
+
+FitFileEncoder::FitFileEncoder(uint16_t blockCount, FB::BrowserHostPtr* host)
+    : m_blockCount(blockCount), m_host(host) {}
+
+FitFileEncoder::~FitFileEncoder() = default;
+
+bool FitFileEncoder::writeFitFile() { return false; }
+
+uint32_t FitFileEncoder::getStartTime() {
+    if (!m_rideData) return 0;
+    return fitTimeOf(rideBytes(RIDE_START_TIME_OFFSET), &bcdToInt);
+}
+
+uint32_t FitFileEncoder::getRecordTime(const uint8_t* record) {
+    return fitTimeOf(record + TIME_RECORD_FIELDS, &bcdToInt);
+}
+
+std::string FitFileEncoder::getFileName() {
+    if (!m_rideData) return std::string();
+    return fileNameOf(rideBytes(RIDE_START_TIME_OFFSET), &bcdToInt);
+}
+
+bool FitFileEncoder::addData(const uint8_t* page, int16_t index, size_t length) {
+    if (!page || index < 0 || static_cast<size_t>(index) >= m_pageCount) return false;
+    const auto slot = static_cast<size_t>(index);
+    m_blocksReceived = static_cast<int16_t>(index + 1);
+    log(FB::variant_list_of("BASE: addData ")(index)(static_cast<int>(RIDE_BLOCK_SIZE)));
+
+    uint8_t* target = m_rideData.get() + slot * RIDE_BLOCK_SIZE;
+    const size_t stored = std::min(length, RIDE_BLOCK_SIZE);
+    std::copy_n(page, stored, target);
+    std::fill(target + stored, target + RIDE_BLOCK_SIZE, uint8_t{0});
+    m_pageReceived[slot] = true;
+    while (m_leadingPages < m_pageCount && m_pageReceived[m_leadingPages]) ++m_leadingPages;
+    return true;
+}
+
+void FitFileEncoder::setHeader(const uint8_t* header, size_t length) {
+    m_header.reset(new uint8_t[SYSTEM_INFO_HEADER_SIZE]());
+    if (header) std::copy_n(header, std::min<size_t>(length, SYSTEM_INFO_HEADER_SIZE), m_header.get());
+}
+
+bool FitFileEncoder::hasAllPages() const {
+    return m_pageCount > 0 && m_leadingPages >= size_t{m_blockCount} + 1;
+}
+
+std::string FitFileEncoder::getBase64Data() const { return toBase64(m_fitData.data(), m_fitSize); }
+
+uint32_t FitFileEncoder::getFitEpoch() const {
+    std::tm epoch{};
+    epoch.tm_mday = 31;
+    epoch.tm_mon = 11;
+    epoch.tm_year = 89;
+    epoch.tm_isdst = 0;
+    return static_cast<uint32_t>(win32::crtMakeTime(epoch));
+}
+
+int32_t FitFileEncoder::bcdToInt(uint8_t value) { return bcdToDecimal(value); }
+
+uint64_t FitFileEncoder::readLittleEndian(uint16_t width, const uint8_t* bytes) {
+    return readRecordField(width, bytes);
+}
+
+int64_t FitFileEncoder::readLittleEndianSigned(uint16_t width, const uint8_t* bytes) {
+    return readRecordFieldSigned(width, bytes);
+}
+
+fit::LapMesg FitFileEncoder::getMarkerLapMessage(const uint8_t* marker, uint32_t t) {
+    log(FB::variant_list_of("interval ridetime = ")(readLittleEndian(4, marker + MARKER_RIDE_TIME)));
+    return getLapMessage(marker[MARKER_INTERVAL_NUMBER], t);
+}
+
+void FitFileEncoder::allocateRideData(size_t pages) {
+    // A page count from the device decides the size: running out of memory must fail the
+    // download, not the browser.
+    m_rideData.reset(new (std::nothrow) uint8_t[pages * RIDE_BLOCK_SIZE]());
+    m_pageCount = m_rideData ? pages : 0;
+    m_pageReceived.assign(m_pageCount, false);
+    m_leadingPages = 0;
+}
+
+uint64_t FitFileEncoder::readRideField(uint16_t width, size_t offset) const {
+    if (offset + width > m_pageCount * RIDE_BLOCK_SIZE) return 0;
+    return readLittleEndian(width, rideBytes(offset));
+}
+
+void FitFileEncoder::log(FB::VariantList parts) {
+    if (!m_host) return;
+    logToPageConsole(*m_host, parts);
+}
+
+uint32_t FitFileEncoder::fitTimeOf(const uint8_t* fields, DateByteDecoder decode) {
+    std::tm local{};
+    local.tm_sec = decode(fields[SECOND]);
+    local.tm_min = decode(fields[MINUTE]);
+    local.tm_hour = decode(fields[HOUR]);
+    local.tm_mday = decode(fields[DAY]);
+    local.tm_mon = decode(fields[MONTH]) - 1;
+    local.tm_isdst = 0;
+    // A two-digit year belongs to this century unless that would put it in the future.
+    const int32_t twoDigitYear = decode(fields[YEAR]);
+    local.tm_year = win32::crtCurrentYear() - twoDigitYear >= 2000 ? twoDigitYear + 100 : twoDigitYear;
+    // Both instants are local standard time, so the difference is the head unit's wall-clock time
+    // counted from the FIT epoch, with no shift for the zone or for daylight saving.
+    const int64_t seconds = win32::crtMakeTime(local);
+    return static_cast<uint32_t>(static_cast<uint64_t>(seconds) - getFitEpoch());
+}
+
+std::string FitFileEncoder::fileNameOf(const uint8_t* fields, DateByteDecoder decode) {
+    auto text = [&](DateField field) { return std::to_string(decode(fields[field])); };
+    return text(DAY) + "-" + text(MONTH) + "-" + text(YEAR) + "_" + text(HOUR) + "-" + text(MINUTE) +
+           "-" + text(SECOND);
+}
+
+fit::LapMesg FitFileEncoder::startLapMessage(uint32_t t) {
+    fit::LapMesg lap;
+    lap.SetTimestamp(t);
+    lap.SetStartTime(t);
+    return lap;
+}
+
+void FitFileEncoder::setLapTotals(fit::LapMesg& lap, float totalTime, float rideTime, uint32_t distance,
+                                  uint32_t work) {
+    // A stored 0xFFFFFFFF reads as 2^32 in a float: the device had no elapsed time for the interval.
+    if (totalTime != 4294967296.0f) lap.SetTotalElapsedTime(totalTime);
+    lap.SetTotalTimerTime(rideTime);
+    lap.SetTotalDistance(static_cast<float>(distance));
+    lap.SetTotalWork(work);
+}
+
+void FitFileEncoder::writeSettingsMessages(fit::Encode&) {}
+
+void FitFileEncoder::setSessionStartPosition(fit::SessionMesg&) {}

@@ -1,0 +1,193 @@
+// The writing road of both models: the file in the output folder, its messages in order, and the
+// read-back of the finished file for the page.
+//
+// Messages: file_id, software, the model's settings, device_info, timer-start event, the lap of
+// interval 0, then per sample slot a record or a marker's lap, then session-stop event, session and
+// activity. Every message uses local number 0. device_info, the timer start and the first lap carry
+// the ride start; each record the running time after its increment; the end messages carry the
+// running time after the last slot + 1.
+#include "FitFileEncoder.h"
+
+#include "CrtTime.h"
+#include "SystemPaths.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <exception>
+
+bool FitFileEncoder::writeActivityFile() {
+    try {
+        return writeAndReadBack();
+    } catch (const std::exception& error) {
+        // The folder lookup and creation report by exceptions; a download must end in onError,
+        // never in a reader thread ended by one.
+        if (m_fstream.is_open()) m_fstream.close();
+        m_fstream.clear();
+        log(FB::variant_list_of("Error writing the FIT file: ")(std::string(error.what())));
+        return false;
+    }
+}
+
+bool FitFileEncoder::writeAndReadBack() {
+    if (!hasAllPages() || !m_header) {
+        log(FB::variant_list_of("Ride incomplete, no FIT file written"));
+        return false;
+    }
+    fit::Encode encode;
+
+    const boost::filesystem::path folder(FB::System::getLocalAppDataPath(OUTPUT_FOLDER_NAME));
+    log(FB::variant_list_of("low integrity level path found at ")(folder.string()));
+    boost::filesystem::create_directory(folder);
+    const boost::filesystem::path file = folder / (getFileName() + ".fit");
+
+    m_fstream.open(file.string(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_fstream.is_open()) {
+        log(FB::variant_list_of("Error opening testing file"));
+        return false;
+    }
+
+    const uint32_t rideStart = getStartTime();
+    uint32_t t = rideStart;
+    readIntervals();
+
+    encode.Open(m_fstream);
+    encode.Write(getFileIdMessage());
+    encode.Write(getSoftwareMessage());
+    writeSettingsMessages(encode);
+    encode.Write(getDeviceInfoMessage(rideStart));
+    encode.Write(getTimerStartEventMessage(rideStart));
+    if (getIntervalListSize() > 0) encode.Write(getLapMessage(0, t));
+
+    const uint64_t slotCount = getSlotCount();
+    for (uint64_t i = 0; i < slotCount; ++i) {
+        const uint8_t* slot = getSlot(i);
+        switch (getSlotKind(slot)) {
+            case SlotKind::DATA_SAMPLE:
+                ++t;
+                encode.Write(getRecordMessage(slot, t));
+                break;
+            case SlotKind::TIME_RECORD:
+                t = getRecordTime(slot);
+                break;
+            case SlotKind::INTERVAL_MARKER:
+                if (!isIntervalWritten(slot)) encode.Write(getMarkerLapMessage(slot, t));
+                break;
+            case SlotKind::NONE:
+                break;
+        }
+    }
+
+    ++t;
+    encode.Write(getSessionStopEventMessage(t));
+    encode.Write(getSessionMessage(t));
+    encode.Write(getActivityMessage(t));
+    if (!encode.Close()) {
+        m_fstream.close();
+        m_fstream.clear();
+        return false;
+    }
+    m_fstream.close();
+    m_fstream.clear();
+    log(FB::variant_list_of("file written to ")(file.string()));
+
+    const uint64_t fitSize = uint64_t{encode.getDataSize()} + FIT_FILE_OVERHEAD;
+    if (fitSize > UINT32_MAX) return false;
+
+    // The page gets the file as it stands on disk, read into a buffer of its own.
+    m_fstream.open(file.string(), std::ios::in | std::ios::binary);
+    if (!m_fstream.is_open()) return false;
+    std::vector<uint8_t> fitData(static_cast<size_t>(fitSize));
+    m_fstream.read(reinterpret_cast<char*>(fitData.data()), static_cast<std::streamsize>(fitData.size()));
+    const bool whole = m_fstream.gcount() == static_cast<std::streamsize>(fitData.size());
+    m_fstream.close();
+    m_fstream.clear();
+    if (!whole) return false;
+
+    m_fitData = std::move(fitData);
+    m_fitSize = static_cast<uint32_t>(fitSize);
+    return true;
+}
+
+namespace {
+
+// The fields both events set first, in their order.
+fit::EventMesg eventMessage(uint32_t timestamp, uint8_t event, uint8_t eventType, uint8_t eventGroup) {
+    fit::EventMesg mesg;
+    mesg.SetTimestamp(timestamp);
+    mesg.SetEvent(event);
+    mesg.SetEventType(eventType);
+    mesg.SetEventGroup(eventGroup);
+    return mesg;
+}
+
+}  // namespace
+
+uint32_t FitFileEncoder::getSerialNumber() const {
+    if (!m_header) return 0;
+    return static_cast<uint32_t>(readLittleEndian(SYSTEM_INFO_SERIAL_NUMBER_WIDTH, headerBytes(getSerialNumberOffset())));
+}
+
+fit::FileIdMesg FitFileEncoder::getFileIdMessage() {
+    fit::FileIdMesg fileId;
+    fileId.SetManufacturer(FIT_MANUFACTURER_ID);
+    fileId.SetProduct(FIT_PRODUCT_ID);
+    fileId.SetSerialNumber(getSerialNumber());
+    fileId.SetType(4);  // activity
+    fileId.SetTimeCreated(static_cast<uint32_t>(static_cast<uint64_t>(win32::crtTime()) - getFitEpoch()));
+    return fileId;
+}
+
+fit::SoftwareMesg FitFileEncoder::getSoftwareMessage() {
+    fit::SoftwareMesg software;
+    software.SetPartNumber(SOFTWARE_PART_NUMBER);
+    return software;
+}
+
+fit::DeviceInfoMesg FitFileEncoder::getDeviceInfoMessage(uint32_t timestamp) {
+    fit::DeviceInfoMesg deviceInfo;
+    deviceInfo.SetTimestamp(timestamp);
+    deviceInfo.SetDeviceIndex(0);  // the creator
+    deviceInfo.SetDeviceType(1);
+    deviceInfo.SetManufacturer(FIT_MANUFACTURER_ID);
+    deviceInfo.SetSerialNumber(getSerialNumber());
+    return deviceInfo;
+}
+
+fit::EventMesg FitFileEncoder::getTimerStartEventMessage(uint32_t timestamp) {
+    fit::EventMesg event = eventMessage(timestamp, 0 /* timer */, 0 /* start */, 0);
+    event.SetTimerTrigger(1);  // auto
+    return event;
+}
+
+fit::EventMesg FitFileEncoder::getSessionStopEventMessage(uint32_t timestamp) {
+    fit::EventMesg event = eventMessage(timestamp, 8 /* session */, 9 /* stop_disable_all */, 1);
+    event.SetData(1);
+    return event;
+}
+
+fit::SessionMesg FitFileEncoder::getSessionMessage(uint32_t timestamp) {
+    fit::SessionMesg session;
+    session.SetTimestamp(timestamp);
+    session.SetStartTime(getStartTime());
+    setSessionStartPosition(session);
+    session.SetSport(2);  // cycling
+    session.SetTotalElapsedTime(getTotalTime());
+    session.SetTotalTimerTime(getRideTime());
+    session.SetTotalDistance(getTotalDistance());
+    session.SetTotalWork(getTotalWork());
+    return session;
+}
+
+fit::ActivityMesg FitFileEncoder::getActivityMessage(uint32_t timestamp) {
+    fit::ActivityMesg activity;
+    activity.SetNumSessions(1);
+    activity.SetTimestamp(timestamp);
+    activity.SetTotalTimerTime(getRideTime());
+    activity.SetType(0);        // manual
+    activity.SetEvent(26);      // activity
+    activity.SetEventType(1);   // stop
+    activity.SetLocalTimestamp(timestamp);
+    return activity;
+}

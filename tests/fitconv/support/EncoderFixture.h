@@ -1,0 +1,71 @@
+// The set-up every encoder test shares: a test browser host whose console records the encoder's
+// lines, and a per-user data folder of its own (XDG_DATA_HOME) that the FIT files go to.
+#pragma once
+
+#include "FitCheck.h"
+#include "FitFileEncoder.h"
+#include "FitWalker.h"
+#include "RideImage.h"
+#include "ScopedVariable.h"
+#include "TempDir.h"
+#include "TestBrowserHost.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// FIT global message numbers, for checking the order of messages.
+enum FitMessage : uint16_t {
+    FILE_ID = 0, DEVICE_SETTINGS = 2, SESSION = 18, LAP = 19, RECORD = 20, EVENT = 21,
+    DEVICE_INFO = 23, ACTIVITY = 34, SOFTWARE = 35,
+};
+
+// One ride written to disk, checked by the outside checker, and walked byte by byte.
+struct WrittenRide {
+    std::string file;
+    FitCheckReport report;
+    WalkedFile walked;
+};
+
+class EncoderTest : public ::testing::Test {
+protected:
+    boost::filesystem::path outputFolder() const { return m_dataHome.path() / "Selvantrix"; }
+
+    // Feeds the image and the header, writes the file and checks it; fails the test on the way
+    // when a step fails.
+    WrittenRide writeRide(FitFileEncoder& encoder, const RideImage& image, const std::vector<uint8_t>& header) {
+        WrittenRide ride;
+        EXPECT_TRUE(image.feed(encoder));
+        encoder.setHeader(header.data());
+        EXPECT_TRUE(encoder.writeFitFile());
+        ride.file = (outputFolder() / (encoder.getFileName() + ".fit")).string();
+        ride.report = runFitCheck(ride.file);
+        EXPECT_TRUE(ride.report.passed()) << ride.report.output;
+        ride.walked = walkFitFile(ride.file);
+        return ride;
+    }
+
+    // The console lines whose first part is `text`, each as its parts.
+    std::vector<FB::VariantList> consoleLines(const std::string& text) const {
+        std::vector<FB::VariantList> lines;
+        for (const FB::ConsoleCall& call : m_testHost->consoleCalls()) {
+            const FB::VariantList parts = call.args.at(0).convert_cast<FB::VariantList>();
+            if (!parts.empty() && parts[0].is_of_type<std::string>() &&
+                parts[0].convert_cast<std::string>() == text)
+                lines.push_back(parts);
+        }
+        return lines;
+    }
+
+    TempDir m_dataHome;
+    ScopedVariable m_dataHomeVariable{"XDG_DATA_HOME", m_dataHome.path().string()};
+    FB::TestBrowserHostPtr m_testHost = boost::make_shared<FB::TestBrowserHost>();
+    FB::BrowserHostPtr m_host = m_testHost;
+};
+
+}  // namespace testsupport
