@@ -1,0 +1,167 @@
+#include "Base64.h"
+#include "CrtTime.h"
+#include "FitFileEncoderOrvek.h"
+#include "FitFileEncoderOrvekGps.h"
+
+#include "EncoderFixture.h"
+#include "FitTime.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace testsupport;
+
+constexpr uint32_t SERIAL = 0x01020304;
+
+class FitWriting : public EncoderTest {
+protected:
+    // A GPS ride of one sample page, started on 14 March 2014 at 09:07:05.
+    static GpsImage gpsRide() {
+        GpsImage image(1);
+        image.setStart({0x05, 0x07, 0x09, 0x14, 0x03, 0x14});
+        return image;
+    }
+    static GpsSample sample(uint8_t heartRate) {
+        return {80, 10, heartRate, 200, 300, 100, 200, 473769000, 85417000, 1000};
+    }
+};
+
+TEST_F(FitWriting, AnEmptyRideHasTheFixedMessagesOnly) {
+    const struct {
+        const char* name;
+        bool gps;
+        std::vector<uint16_t> order;
+    } cases[] = {
+        {"first generation", false, {FILE_ID, SOFTWARE, DEVICE_INFO, EVENT, LAP, EVENT, SESSION, ACTIVITY}},
+        {"GPS", true, {FILE_ID, SOFTWARE, DEVICE_SETTINGS, DEVICE_INFO, EVENT, LAP, EVENT, SESSION, ACTIVITY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FitFileEncoder> encoder;
+        std::unique_ptr<RideImage> image;
+        if (c.gps) {
+            image = std::make_unique<GpsImage>(gpsRide());
+            encoder = std::make_unique<FitFileEncoderOrvekGps>(1, &m_host);
+        } else {
+            auto orvek = std::make_unique<OrvekImage>(2);
+            orvek->setStart({5, 7, 9, 14, 3, 14});
+            image = std::move(orvek);
+            encoder = std::make_unique<FitFileEncoderOrvek>(2, &m_host);
+        }
+        EXPECT_EQ(encoder->getFitSize(), 0u);
+        const WrittenRide ride = writeRide(*encoder, *image, systemInfoHeader(c.gps ? 20 : 0, SERIAL));
+
+        EXPECT_EQ(ride.walked.order(), c.order);
+        const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
+        for (const char* name : {"deviceInfo", "lap"}) EXPECT_EQ(ride.report.raw(name, 0)["timestamp"].number(), start);
+        EXPECT_EQ(ride.report.raw("event", 0)["timestamp"].number(), start);
+        EXPECT_EQ(ride.report.raw("event", 1)["timestamp"].number(), start + 1);
+        EXPECT_EQ(ride.report.raw("session", 0)["timestamp"].number(), start + 1);
+        EXPECT_EQ(ride.report.raw("activity", 0)["timestamp"].number(), start + 1);
+
+        // The FIT size is the file on disk, and the page gets the file's bytes.
+        EXPECT_EQ(ride.file, (outputFolder() / "14-3-14_9-7-5.fit").string());
+        const std::vector<uint8_t> bytes = readFileBytes(ride.file);
+        EXPECT_EQ(encoder->getFitSize(), bytes.size());
+        EXPECT_EQ(encoder->getFitSize(), ride.walked.dataSize + 16);
+        EXPECT_EQ(encoder->getBase64Data(), toBase64(bytes.data(), bytes.size()));
+    }
+    EXPECT_EQ(consoleLines("low integrity level path found at ").at(0),
+              FB::variant_list_of("low integrity level path found at ")(outputFolder().string()).list());
+    EXPECT_EQ(consoleLines("file written to ").at(0),
+              FB::variant_list_of("file written to ")((outputFolder() / "14-3-14_9-7-5.fit").string()).list());
+}
+
+// A marker before the first sample gets the ride start; records count on from the start; a time
+// record as the last slot in use sets the end time to its own time + 1.
+TEST_F(FitWriting, TimestampsFollowTheSlots) {
+    GpsImage image = gpsRide();
+    image.setIntervalCount(1);
+    image.setMarker(0, 1, 60);
+    for (size_t i = 1; i <= 3; ++i) image.setSample(i, sample(static_cast<uint8_t>(100 + i)));
+    image.setTimeRecord(4, {0x30, 0x15, 0x11, 0x14, 0x03, 0x14});  // 11:15:30
+    FitFileEncoderOrvekGps encoder(1, &m_host);
+    const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
+
+    const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
+    const uint32_t end = fitSeconds(2014, 3, 14, 11, 15, 31);
+    EXPECT_EQ(ride.walked.order(), (std::vector<uint16_t>{FILE_ID, SOFTWARE, DEVICE_SETTINGS, DEVICE_INFO, EVENT, LAP,
+                                                          LAP, RECORD, RECORD, RECORD, EVENT, SESSION, ACTIVITY}));
+    EXPECT_EQ(ride.report.raw("lap", 1)["timestamp"].number(), start);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ride.report.raw("record", i)["timestamp"].number(), start + 1 + i);
+        EXPECT_EQ(ride.report.raw("record", i)["heartRate"].number(), 101 + i);
+    }
+    EXPECT_EQ(ride.report.raw("session", 0)["timestamp"].number(), end);
+    EXPECT_EQ(ride.report.raw("activity", 0)["localTimestamp"].number(), end);
+}
+
+TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
+    boost::filesystem::create_directories(outputFolder());
+    const std::string file = (outputFolder() / "14-3-14_9-7-5.fit").string();
+    std::ofstream(file) << std::string(100000, 'x');
+
+    GpsImage image = gpsRide();
+    image.setSample(0, sample(120));
+    FitFileEncoderOrvekGps encoder(1, &m_host);
+    const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
+    EXPECT_EQ(ride.file, file);
+    EXPECT_EQ(boost::filesystem::file_size(file), encoder.getFitSize());
+    EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 120);
+}
+
+// Every failure is a failed download: no FIT size and no Base64 text.
+TEST_F(FitWriting, AFileThatCannotBeWrittenIsAFailedDownload) {
+    const std::vector<uint8_t> header = systemInfoHeader(20, SERIAL);
+    typedef boost::filesystem::path Path;
+    const struct {
+        const char* name;
+        std::function<void(const Path& folder)> prepare;
+        bool withHeader;
+        bool allPages;
+    } cases[] = {
+        {"a file where the folder should be", [](const Path& folder) { std::ofstream(folder.string()) << "x"; },
+         true, true},
+        {"no per-user data folder",
+         [](const Path&) {
+             unsetenv("XDG_DATA_HOME");
+             unsetenv("HOME");
+         },
+         true, true},
+        {"a folder where the file should be",
+         [](const Path& folder) { boost::filesystem::create_directories(folder / "14-3-14_9-7-5.fit"); }, true, true},
+        {"a page missing", [](const Path&) {}, true, false},
+        {"no header", [](const Path&) {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dataHome;
+        ScopedVariable dataHomeVariable("XDG_DATA_HOME", dataHome.path().string());
+        const char* home = std::getenv("HOME");
+        ScopedVariable homeVariable("HOME", home ? std::optional<std::string>(home) : std::nullopt);
+        c.prepare(dataHome.path() / "Selvantrix");
+
+        GpsImage image = gpsRide();
+        FitFileEncoderOrvekGps encoder(1, &m_host);
+        encoder.addData(image.page(0), 0);
+        if (c.allPages) encoder.addData(image.page(1), 1);
+        if (c.withHeader) encoder.setHeader(header.data());
+
+        EXPECT_FALSE(encoder.writeFitFile());
+        EXPECT_EQ(encoder.getFitSize(), 0u);
+        EXPECT_EQ(encoder.getBase64Data(), "");
+    }
+    EXPECT_EQ(consoleLines("Error opening testing file").size(), 1u);
+    EXPECT_EQ(consoleLines("Error writing the FIT file: ").size(), 2u);  // the folder lookup and creation
+}
+
+}  // namespace
