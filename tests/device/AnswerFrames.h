@@ -3,6 +3,7 @@
 
 #include "FrameFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

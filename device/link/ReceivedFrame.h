@@ -1,0 +1,15 @@
+// One answer as a reader run received it. The run owns the bytes and lends them to the handler;
+// after the frame check they hold the answer un-stuffed, header and payload in the first `length`
+// bytes, which bounds every read a handler or decoder makes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct ReceivedFrame {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t received = 0;  // bytes read from the driver
+    uint32_t length = 0;    // header and payload bytes after the check
+
+    const uint8_t* data() const { return bytes.get(); }
+};

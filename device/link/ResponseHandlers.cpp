@@ -1,0 +1,73 @@
+// The response handlers: each finishes one request on the reader thread once its answer passed
+// the frame check. Decoders read only the checked bytes; an answer too short for its record ends
+// the request as a failed read, so a unit that always answers short is not asked again forever.
+#include "KestovanOrvekPlugin.h"
+
+#include "AntSensors.h"
+#include "FirmwareVersion.h"
+#include "FreeSpace.h"
+#include "KestovanOrvekPluginAPI.h"
+#include "RideSummaries.h"
+#include "SystemInfo.h"
+#include "UserInfo.h"
+
+namespace {
+
+// The first payload byte of the connect answer names the model.
+const uint32_t MODEL_BYTE_OFFSET = 6;
+
+void report(KestovanOrvekPluginAPI& api, const boost::optional<FB::VariantMap>& result) {
+    if (result)
+        api.reportResult(*result);
+    else
+        api.raiseError(ERROR_READ_FAILED);
+}
+
+} // namespace
+
+void KestovanOrvekPlugin::handleConnectReply(const ReceivedFrame& frame) {
+    boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
+    // With an empty payload the byte is the sum byte; the check guarantees it was received.
+    const uint8_t model = frame.received > MODEL_BYTE_OFFSET ? frame.data()[MODEL_BYTE_OFFSET] : 0;
+    m_deviceModel = model == DEVICE_ORVEK_1 ? DEVICE_ORVEK_1 : DEVICE_ORVEK_GPS;
+    m_connected = true;
+    api->reportConnected();
+}
+
+void KestovanOrvekPlugin::handleFirmwareVersion(const ReceivedFrame& frame) {
+    report(*scriptingObject(), decodeFirmwareVersion(frame.data(), frame.length));
+}
+
+void KestovanOrvekPlugin::handleFreeSpace(const ReceivedFrame& frame) {
+    report(*scriptingObject(), decodeFreeSpace(frame.data(), frame.length));
+}
+
+void KestovanOrvekPlugin::handleSystemInfo(const ReceivedFrame& frame) {
+    report(*scriptingObject(), m_deviceModel == DEVICE_ORVEK_1
+                                   ? decodeSystemInfoOrvek(frame.data(), frame.length)
+                                   : decodeSystemInfoOrvekGps(frame.data(), frame.length));
+}
+
+void KestovanOrvekPlugin::handleUserInfo(const ReceivedFrame& frame) {
+    report(*scriptingObject(), decodeUserInfo(frame.data(), frame.length));
+}
+
+void KestovanOrvekPlugin::handleAntInfo(const ReceivedFrame& frame) {
+    scriptingObject()->reportResult(m_deviceModel == DEVICE_ORVEK_1
+                                        ? decodeAntSensorsOrvek(frame.data(), frame.length)
+                                        : decodeAntSensorsOrvekGps(frame.data(), frame.length));
+}
+
+void KestovanOrvekPlugin::handleRideSummary(const ReceivedFrame& frame) {
+    scriptingObject()->reportResult(m_deviceModel == DEVICE_ORVEK_1
+                                        ? decodeRideSummariesOrvek(frame.data(), frame.length)
+                                        : decodeRideSummariesOrvekGps(frame.data(), frame.length));
+}
+
+void KestovanOrvekPlugin::handleRideDetailPage(const ReceivedFrame& frame) {
+    scriptingObject()->proccessRideDetail(frame.data(), frame.length);
+}
+
+void KestovanOrvekPlugin::handleRideDetailHeader(const ReceivedFrame& frame) {
+    scriptingObject()->processRideHeader(frame.data(), frame.length);
+}

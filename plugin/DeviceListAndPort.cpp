@@ -1,0 +1,150 @@
+// The page methods that deal with the FTDI port itself: listing devices, opening and configuring
+// one, the connect identification and its report, cancel, close and hard reset. Their driver calls
+// run inside the page's call; only the connect answer comes later, as onDeviceConnected.
+#include "KestovanOrvekPluginAPI.h"
+
+#include "ByteFields.h"
+#include "CommandFrame.h"
+#include "FitFileEncoder.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+FB::VariantMap deviceMap(const FT_DEVICE_LIST_INFO_NODE& node) {
+    FB::VariantMap device;
+    device["Flags"] = static_cast<uint32_t>(node.Flags);
+    device["Type"] = static_cast<uint32_t>(node.Type);
+    device["ID"] = static_cast<uint32_t>(node.ID);
+    device["LocId"] = static_cast<uint32_t>(node.LocId);
+    device["SerialNumber"] = readTextField(sizeof(node.SerialNumber),
+                                           reinterpret_cast<const uint8_t*>(node.SerialNumber));
+    device["Description"] = readTextField(sizeof(node.Description),
+                                          reinterpret_cast<const uint8_t*>(node.Description));
+    device["ftHandle"] = node.ftHandle != nullptr;
+    return device;
+}
+
+} // namespace
+
+uint32_t KestovanOrvekPluginAPI::getDevicesCount() {
+    DWORD count = 0;
+    FT_CreateDeviceInfoList(&count);
+    m_deviceCount = count;
+    return m_deviceCount;
+}
+
+uint32_t KestovanOrvekPluginAPI::getDeviceList() {
+    DWORD count = 0;
+    FT_STATUS status = FT_CreateDeviceInfoList(&count);
+    m_deviceCount = count;
+    FB::VariantMap payload;
+    if (m_deviceCount == 0) {
+        payload["result"] = int32_t(0);
+    } else {
+        FB::VariantList devices;
+        std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
+        try {
+            nodes.resize(m_deviceCount);
+        } catch (const std::bad_alloc&) {
+            nodes.clear();
+        }
+        if (nodes.empty()) {
+            status = FT_INSUFFICIENT_RESOURCES;
+        } else {
+            DWORD filled = m_deviceCount;
+            status = FT_GetDeviceInfoList(nodes.data(), &filled);
+            m_deviceCount = filled;
+            if (status == FT_OK) {
+                const FT_HANDLE own = m_ftHandle;
+                const size_t records = std::min<size_t>(filled, nodes.size());
+                for (size_t i = 0; i < records; ++i) {
+                    devices.push_back(deviceMap(nodes[i]));
+                    // The device this object holds open is listed with its handle; closing it
+                    // here would end the connection behind the page's back.
+                    if (!own || nodes[i].ftHandle != own) FT_Close(nodes[i].ftHandle);
+                }
+            }
+        }
+        payload["result"] = devices;
+    }
+    fireOnDeviceList("onDeviceList", payload);
+    return status;
+}
+
+uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
+    if (m_busy) return RESULT_BUSY;
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    if (m_ftHandle) {
+        plugin->closePort(m_ftHandle);
+        m_ftHandle = nullptr;
+    }
+    if (serialNumber.empty()) return RESULT_BUSY;
+    m_busy = true;
+    m_serialNumber = serialNumber;
+
+    FT_HANDLE handle = nullptr;
+    FT_STATUS status = FT_OpenEx(const_cast<char*>(m_serialNumber.c_str()), FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    m_ftHandle = handle;
+    // Every call of the sequence runs, whatever the earlier ones returned.
+    status |= plugin->callDriver([&] { return FT_SetBaudRate(handle, SERIAL_BAUD_RATE); });
+    status |= plugin->callDriver([&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
+    status |= plugin->callDriver([&] { return FT_SetUSBParameters(handle, USB_IN_TRANSFER_SIZE, USB_OUT_TRANSFER_SIZE); });
+    status |= plugin->callDriver([&] { return FT_SetTimeouts(handle, SERIAL_TIMEOUT_MS, SERIAL_TIMEOUT_MS); });
+    status |= plugin->callDriver([&] { return FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX); });
+    if (status == FT_OK) sendConnectRequest();
+    return status;
+}
+
+void KestovanOrvekPluginAPI::sendConnectRequest() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    CommandFrame frame = buildVersionRequest();
+    FT_HANDLE handle = m_ftHandle;
+    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleConnectReply);
+}
+
+void KestovanOrvekPluginAPI::reportConnected() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    if (!plugin->handlerRequestIsCurrent()) return;
+    FB::VariantMap payload;
+    payload["result"] = "connected";
+    fireOnDeviceConnected("onDeviceConnected", payload);
+    plugin->finishHandlerRequest([this] { m_busy = false; });
+}
+
+uint32_t KestovanOrvekPluginAPI::closeDevice() {
+    if (m_busy) cancelReading();
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    FT_STATUS status = plugin->closePort(m_ftHandle);
+    m_ftHandle = nullptr;
+    return status;
+}
+
+void KestovanOrvekPluginAPI::cancelReading() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    plugin->stopReading();
+    boost::shared_ptr<FitFileEncoder> released;
+    {
+        std::lock_guard<std::mutex> lock(m_encoderMutex);
+        if (!m_busy) return;
+        released.swap(m_encoder);
+        m_busy = false;
+    }
+    // A step still using the encoder keeps it alive until it lets go.
+}
+
+void KestovanOrvekPluginAPI::hardReset() {
+    FT_HANDLE handle = m_ftHandle;
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    plugin->callDriver([handle] {
+        FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
+        FT_ResetDevice(handle);
+        FT_ResetPort(handle);
+        FT_CyclePort(handle);
+        return FT_OK;
+    });
+    plugin->closePort(handle);
+    m_ftHandle = nullptr;
+}

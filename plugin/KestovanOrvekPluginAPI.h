@@ -1,0 +1,111 @@
+// The scripting object: the one object through which a web page talks to the plugin.
+//
+// Page methods run on the browser's main thread; answers come back on the link's reader thread
+// through the report operations, and reach the page only as events. One device request runs at a
+// time: the busy flag, set by a page method that found it clear, cleared by the end of the request.
+// A report for a request that was cancelled or replaced meanwhile is dropped, and never clears the
+// busy flag of a newer request.
+#pragma once
+
+#include "BrowserHost.h"
+#include "JSAPIAuto.h"
+#include "KestovanOrvekPlugin.h"
+#include "ftd2xx.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class FitFileEncoder;
+struct CommandFrame;
+
+const uint32_t RESULT_BUSY = 20;
+const DWORD SERIAL_BAUD_RATE = 57600;
+const DWORD USB_IN_TRANSFER_SIZE = 4096;
+const DWORD USB_OUT_TRANSFER_SIZE = 65535;
+const DWORD SERIAL_TIMEOUT_MS = 3000;
+
+class KestovanOrvekPluginAPI : public FB::JSAPIAuto {
+public:
+    KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin, const FB::BrowserHostPtr& host);
+    ~KestovanOrvekPluginAPI() override;
+
+    // The plugin object, held for the caller's use; "The plugin is invalid" once it is gone.
+    KestovanOrvekPluginPtr getPlugin();
+
+    // --- Page surface -------------------------------------------------------------------------
+    void hardReset();
+    uint32_t connectDevice(std::string serialNumber);
+    uint32_t closeDevice();
+    void cancelReading();
+    uint32_t getDevicesCount();
+    uint32_t getDeviceList();
+    uint32_t getFirmwareVersion();
+    uint32_t getFreeSpace();
+    uint32_t getSystemInfo();
+    uint32_t getUserInfo();
+    uint32_t getAntInfo();
+    uint32_t readRideSummary();
+    uint32_t readRideDetail(uint16_t ride, uint16_t pages);
+
+    std::string getTestString();
+    void setTestString(const std::string& value);
+    std::string getVersion();
+
+    // --- Reports from the link's reader thread --------------------------------------------------
+    void reportConnected();
+    void reportResult(FB::VariantMap payload);
+    void raiseError(uint8_t code);
+    void proccessRideDetail(const uint8_t* frame, uint32_t length);
+    void processRideHeader(const uint8_t* frame, uint32_t length);
+
+    // --- Events: fired as "on" + name, with the name and the payload ----------------------------
+    void fireOnDeviceList(const std::string& name, const FB::VariantMap& payload);
+    void fireOnDeviceConnected(const std::string& name, const FB::VariantMap& payload);
+    void fireOnReadFinished(const std::string& name, const FB::VariantMap& payload);
+    void fireOnReadProgress(const std::string& name, const FB::VariantMap& payload);
+    void fireOnError(const std::string& name, int16_t code);
+
+    // One message to the page console. Errors on the way are dropped like those of the plugin
+    // object's log: the ride-page step that logs here runs on the reader thread.
+    void log(FB::VariantList parts);
+    void logBytes(uint32_t count, const uint8_t* bytes, std::string prefix);
+
+    // The little-endian value of a field of width bytes (the ride-page number is one).
+    uint64_t readLittleEndian(uint16_t width, const uint8_t* bytes);
+
+    bool isBusy() const { return m_busy; }
+    FT_HANDLE heldHandle() const { return m_ftHandle; }
+    bool hasEncoder();
+
+    // The ride download's counters; the link's restart sets m_nextPage back to 0.
+    std::atomic<uint16_t> m_ride{0};
+    std::atomic<uint16_t> m_nextPage{0};
+    std::atomic<uint16_t> m_pageCount{0};
+
+private:
+    uint32_t startRequest(const CommandFrame& frame, ResponseHandler handler);
+    void sendConnectRequest();
+    void requestRidePage(uint16_t ride, uint16_t startPage);
+    void requestNextRidePage(uint16_t page);
+    void endRideTransfer();
+    void requestRideHeader();
+    void completeRideDetail();
+    boost::shared_ptr<FitFileEncoder> currentEncoder();
+    // Ends the download with a failed read, unless it was cancelled meanwhile.
+    void failRide();
+
+    std::atomic<FT_HANDLE> m_ftHandle{nullptr};
+    uint32_t m_deviceCount = 0;
+    std::string m_serialNumber;
+    // Shared with the step that uses it, so a cancel never deletes an encoder under a step.
+    boost::shared_ptr<FitFileEncoder> m_encoder;
+    std::atomic<bool> m_busy{false};
+    KestovanOrvekPluginWeakPtr m_plugin;
+    FB::BrowserHostPtr m_host;
+    std::string m_testString;
+    std::mutex m_encoderMutex;
+};

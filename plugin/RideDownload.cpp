@@ -1,0 +1,140 @@
+// The ride download: from readRideDetail(ride, pages) to onReadFinished with the Base64 text of
+// the ride's FIT file, or onError. Every step after the first runs on the reader thread, inside
+// the handler of the answer it works on.
+//
+// Page answer, after the frame check: bytes 0-5 header, 6-7 the page number (little endian,
+// 0xFFFF marks the final page), 8-4103 the page; the header answer's payload starts at byte 6.
+#include "KestovanOrvekPluginAPI.h"
+
+#include "CommandFrame.h"
+#include "FitFileEncoder.h"
+#include "FitFileEncoderOrvek.h"
+#include "FitFileEncoderOrvekGps.h"
+#include "SystemInfo.h"
+
+#include <new>
+
+namespace {
+const uint32_t PAGE_NUMBER_OFFSET = 6;
+const uint32_t PAGE_DATA_OFFSET = 8;
+const uint32_t HEADER_OFFSET = 6;
+}
+
+uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
+    if (m_busy) return RESULT_BUSY;
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    m_busy = true;
+    m_ride = ride;
+    m_pageCount = pages;
+    m_nextPage = 0;
+    boost::shared_ptr<FitFileEncoder> encoder;
+    try {
+        if (plugin->deviceModel() == DEVICE_ORVEK_1)
+            encoder.reset(new FitFileEncoderOrvek(pages, &m_host));
+        else
+            encoder.reset(new FitFileEncoderOrvekGps(pages, &m_host));
+    } catch (const std::bad_alloc&) {
+        encoder.reset();
+    }
+    if (!encoder) {
+        raiseError(ERROR_READ_FAILED);
+        return FT_OK;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_encoderMutex);
+        m_encoder = encoder;
+    }
+    requestRidePage(ride, 0);
+    return FT_OK;
+}
+
+void KestovanOrvekPluginAPI::requestRidePage(uint16_t ride, uint16_t startPage) {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    CommandFrame frame = buildRideDetailRequest(ride, startPage);
+    FT_HANDLE handle = m_ftHandle;
+    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
+}
+
+void KestovanOrvekPluginAPI::failRide() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    if (plugin->handlerRequestIsCurrent()) raiseError(ERROR_READ_FAILED);
+}
+
+void KestovanOrvekPluginAPI::proccessRideDetail(const uint8_t* frame, uint32_t length) {
+    log(FB::variant_list_of("proccessRideDetail"));
+    boost::shared_ptr<FitFileEncoder> encoder = currentEncoder();
+    if (!encoder) return failRide();
+    // A page answer too short to hold its page is damaged beyond a resend's help.
+    if (length < PAGE_DATA_OFFSET + RIDE_BLOCK_SIZE) return failRide();
+    const uint16_t page = static_cast<uint16_t>(readLittleEndian(2, frame + PAGE_NUMBER_OFFSET));
+    if (page != LAST_PAGE_NUMBER) {
+        if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide();
+        m_nextPage = static_cast<uint16_t>(page + 1);
+        log(FB::variant_list_of("read fine on page")(page));
+        requestNextRidePage(page);
+    } else {
+        if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(m_nextPage.load())))
+            return failRide();
+        log(FB::variant_list_of("read finished on page")(page));
+        endRideTransfer();
+    }
+}
+
+void KestovanOrvekPluginAPI::requestNextRidePage(uint16_t page) {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    // Resends ask the head unit to resume at the next page rather than repeat the acknowledgement.
+    CommandFrame resume = buildRideDetailRequest(m_ride, m_nextPage);
+    plugin->setAltRequest(&resume.length, resume.bytes);
+    CommandFrame ack = buildRideDetailAck(page);
+    FT_HANDLE handle = m_ftHandle;
+    plugin->sendRequest(&handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
+    if (!plugin->handlerRequestIsCurrent()) return;
+    FB::VariantMap progress;
+    progress["text"] = "reading from device";
+    progress["progress"] = static_cast<int32_t>(m_pageCount) - static_cast<int32_t>(page);
+    fireOnReadProgress("onReadProgress", progress);
+}
+
+void KestovanOrvekPluginAPI::endRideTransfer() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    CommandFrame end = buildRideDetailEndAck();
+    plugin->writeDirect(m_ftHandle, end.bytes, end.length);
+    requestRideHeader();
+}
+
+void KestovanOrvekPluginAPI::requestRideHeader() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    CommandFrame frame = buildSystemInfoRequest();
+    FT_HANDLE handle = m_ftHandle;
+    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailHeader);
+}
+
+void KestovanOrvekPluginAPI::processRideHeader(const uint8_t* frame, uint32_t length) {
+    boost::shared_ptr<FitFileEncoder> encoder = currentEncoder();
+    if (!encoder || length < HEADER_OFFSET + SYSTEM_INFO_HEADER_SIZE) return failRide();
+    encoder->setHeader(frame + HEADER_OFFSET);
+    completeRideDetail();
+}
+
+void KestovanOrvekPluginAPI::completeRideDetail() {
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    boost::shared_ptr<FitFileEncoder> encoder = currentEncoder();
+    if (!encoder) return failRide();
+    // Complete when the final page landed at or past the page count and no page is missing: a
+    // ride with a hole would be converted from bytes the head unit never sent.
+    const bool complete = static_cast<int32_t>(encoder->getBlockCount()) + 1 <=
+                              static_cast<int32_t>(encoder->getBlocksReceived()) &&
+                          encoder->hasAllPages();
+    if (!complete) return failRide();
+    if (!encoder->writeFitFile()) return failRide();
+    const std::string text = encoder->getBase64Data();
+    if (!plugin->handlerRequestIsCurrent()) return;
+    FB::VariantMap payload;
+    payload["result"] = text;
+    fireOnReadFinished("onReadFinished", payload);
+    plugin->finishHandlerRequest([&] {
+        std::lock_guard<std::mutex> lock(m_encoderMutex);
+        if (m_encoder == encoder) m_encoder.reset();
+        m_busy = false;
+    });
+}

@@ -1,0 +1,125 @@
+// A plugin object on the in-process test host, with its scripting object, a simulated head unit
+// whose answers a test scripts, listeners for the five page events and a fast clock.
+#pragma once
+
+#include "AnswerFrames.h"
+#include "KestovanOrvekPlugin.h"
+#include "KestovanOrvekPluginAPI.h"
+#include "ScriptedResponder.h"
+#include "SimulatedDevice.h"
+#include "SimulatedDeviceRegistry.h"
+#include "TestBrowserHost.h"
+#include "UsbDevices.h"
+#include "Clock.h"
+#include "ptr_cast.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Clock milliseconds per real millisecond: the link's 3 s waits take 150 ms.
+constexpr double TEST_CLOCK_RATE = 20.0;
+const char* const TEST_SERIAL = "HU000001";
+
+inline std::vector<uint8_t> versionAnswer(uint8_t model) {
+    return answerWire(answerContent({model, 0x01, 0x02, 0x03, 0x04}, 0x00));
+}
+
+// The same frame with a wrong sum: damaged on the way.
+inline std::vector<uint8_t> damaged(std::vector<uint8_t> wire) {
+    wire.back() = static_cast<uint8_t>(wire.back() + 1);
+    if (wire.back() == 0x10) wire.back() = 0x11;
+    return wire;
+}
+
+class PluginHarness : public ::testing::Test {
+protected:
+    PluginHarness()
+        : m_clock(TEST_CLOCK_RATE),
+          host(boost::make_shared<FB::TestBrowserHost>()),
+          device(std::make_shared<ftd2xx::SimulatedDevice>(TEST_SERIAL, "Head unit")),
+          responder(std::make_shared<ftd2xx::ScriptedResponder>()) {
+        ftd2xx::setUsbDevicesEnabled(false);
+        device->setResponder(responder);
+        ftd2xx::SimulatedDeviceRegistry::add(device);
+        makePlugin();
+    }
+
+    ~PluginHarness() override {
+        // The browser shuts its host down before the plugin's shutdown, so no reader waits on it.
+        host->shutdown();
+        if (plugin) plugin->shutdown();
+        api.reset();
+        plugin.reset();
+        ftd2xx::SimulatedDeviceRegistry::clear();
+        ftd2xx::setUsbDevicesEnabled(true);
+    }
+
+    void makePlugin() {
+        plugin = boost::make_shared<KestovanOrvekPlugin>();
+        plugin->SetHost(host);
+        api = FB::ptr_cast<KestovanOrvekPluginAPI>(plugin->getRootJSAPI());
+        for (const char* name : {"onDeviceList", "onDeviceConnected", "onReadFinished", "onReadProgress", "onError"}) {
+            listeners[name] = boost::make_shared<FB::TestEventListener>(host.get());
+            api->registerEventMethod(std::string("on") + name, listeners[name]);
+        }
+    }
+
+    std::vector<FB::ConsoleCall> events(const std::string& name) { return listeners[name]->calls(); }
+
+    // The payload of the n-th event of that name.
+    FB::variant payload(const std::string& name, size_t n = 0) {
+        auto calls = events(name);
+        return n < calls.size() && calls[n].args.size() == 2 ? calls[n].args[1] : FB::variant();
+    }
+
+    bool waitForEvent(const std::string& name, size_t count = 1) {
+        return host->pumpUntil([&] { return events(name).size() >= count; });
+    }
+
+    // Lets the clock run while the main thread keeps serving the page.
+    void pumpFor(double clockMs) {
+        const double until = win32::clockNowMs() + clockMs;
+        host->pumpUntil([&] { return win32::clockNowMs() >= until; });
+    }
+
+    // Opens the port and has the head unit answer the identification with its model.
+    void connect(uint8_t model = 0x13) {
+        responder->enqueue(ftd2xx::SIMULATED_REPLY::answer(versionAnswer(model)));
+        ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+        ASSERT_TRUE(waitForEvent("onDeviceConnected"));
+        ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        device->clearCalls();
+        host->clearConsole();
+    }
+
+    // Console lines whose first part is `text`.
+    size_t consoleLines(const std::string& text) {
+        size_t count = 0;
+        for (const auto& call : host->consoleCalls()) {
+            FB::VariantList parts = call.args.at(0).convert_cast<FB::VariantList>();
+            if (!parts.empty() && parts[0] == FB::variant(text)) ++count;
+        }
+        return count;
+    }
+
+    std::vector<double> writeTimes() {
+        std::vector<double> times;
+        for (const auto& record : device->calls(ftd2xx::Call::Write)) times.push_back(record.clockMs);
+        return times;
+    }
+
+    win32::ScopedClockRate m_clock;
+    boost::shared_ptr<FB::TestBrowserHost> host;
+    std::shared_ptr<ftd2xx::SimulatedDevice> device;
+    std::shared_ptr<ftd2xx::ScriptedResponder> responder;
+    KestovanOrvekPluginPtr plugin;
+    boost::shared_ptr<KestovanOrvekPluginAPI> api;
+    std::map<std::string, boost::shared_ptr<FB::TestEventListener>> listeners;
+};

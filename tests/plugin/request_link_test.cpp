@@ -1,0 +1,254 @@
+// The request link as the page meets it: writes, resends, the restart, errors and cancels, on the
+// fast clock against a scripted head unit.
+#include "PluginHarness.h"
+
+#include "CommandFrame.h"
+#include "FreeSpace.h"
+#include "RideSummaries.h"
+
+using ftd2xx::Call;
+using ftd2xx::SIMULATED_REPLY;
+
+namespace {
+
+std::vector<uint8_t> freeSpaceAnswer() {
+    return answerWire(answerContent({0x00, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00}, 0x02));
+}
+
+// Lower bounds are exact (a wait never ends early); upper bounds only leave room for a busy machine.
+void expectAbout(double actual, double expected, const char* what) {
+    EXPECT_GE(actual, expected - 5.0) << what;
+    EXPECT_LT(actual, expected + 1500.0) << what;
+}
+
+} // namespace
+
+class RequestLink : public PluginHarness {};
+
+TEST_F(RequestLink, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
+    connect();
+    responder->setFallback(SIMULATED_REPLY::silence());
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    ASSERT_TRUE(waitForEvent("onError"));
+    const double failedAt = win32::clockNowMs();
+
+    std::vector<double> writes = writeTimes();
+    ASSERT_EQ(writes.size(), 4u);
+    expectAbout(writes[1] - writes[0], 3000, "first resend");
+    expectAbout(writes[2] - writes[0], 6000, "second resend");
+    expectAbout(writes[3] - writes[0], 9000, "restart");
+    expectAbout(failedAt - writes[0], 12000, "error");
+    const CommandFrame version = buildVersionRequest();
+    for (const auto& bytes : device->writes()) EXPECT_EQ(bytes, version.bytes);
+
+    EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_READ_FAILED)));
+    EXPECT_EQ(consoleLines("Device not responding"), 4u);
+    EXPECT_EQ(consoleLines(".......RESTART READING....... "), 1u);
+    EXPECT_EQ(consoleLines("write: FT_OK, bytesWritten = "), 4u);
+    EXPECT_FALSE(api->isBusy());  // cleared before onError was fired
+}
+
+TEST_F(RequestLink, SilenceBeforeAnyConnectAnswerIsNoAnswerWithoutResend) {
+    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+    ASSERT_TRUE(waitForEvent("onError"));
+    EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
+    EXPECT_EQ(device->calls(Call::Write).size(), 1u);
+    EXPECT_EQ(consoleLines("Device not responding"), 1u);
+    EXPECT_TRUE(events("onDeviceConnected").empty());
+}
+
+TEST_F(RequestLink, CancelDuringTheFirstWaitStillReportsNoAnswer) {
+    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+    api->cancelReading();
+    EXPECT_FALSE(api->isBusy());
+    ASSERT_TRUE(waitForEvent("onError"));
+    EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
+    EXPECT_EQ(device->calls(Call::Write).size(), 1u);
+}
+
+TEST_F(RequestLink, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
+    const std::vector<uint8_t> good = freeSpaceAnswer();
+    struct Row {
+        const char* name;
+        std::vector<SIMULATED_REPLY> replies;  // one per write, then silence
+        size_t writes;
+        bool finished;
+    };
+    const Row rows[] = {
+        {"damage then silence", {SIMULATED_REPLY::answer(damaged(good))}, 5, false},
+        {"silence until the restart, then damage",
+         {SIMULATED_REPLY::silence(), SIMULATED_REPLY::silence(), SIMULATED_REPLY::silence(),
+          SIMULATED_REPLY::answer(damaged(good))},
+         7, false},
+        {"three damaged frames then a good one",
+         {SIMULATED_REPLY::answer(damaged(good)), SIMULATED_REPLY::answer(damaged(good)),
+          SIMULATED_REPLY::answer(damaged(good)), SIMULATED_REPLY::answer(good)},
+         4, true},
+        {"a cut-short frame is damage, not an answer",
+         {SIMULATED_REPLY::answer(std::vector<uint8_t>(good.begin(), good.end() - 3)), SIMULATED_REPLY::answer(good)},
+         2, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makePlugin();
+        connect();
+        for (const auto& reply : row.replies) responder->enqueue(reply);
+        ASSERT_EQ(api->getFreeSpace(), 0u);
+        ASSERT_TRUE(waitForEvent(row.finished ? "onReadFinished" : "onError"));
+        EXPECT_EQ(device->calls(Call::Write).size(), row.writes);
+        if (row.finished) {
+            EXPECT_TRUE(events("onError").empty());
+            FB::VariantMap result = payload("onReadFinished").convert_cast<FB::VariantMap>();
+            EXPECT_EQ(result.count("result"), 1u);
+        } else {
+            EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_READ_FAILED)));
+        }
+        host->shutdown();
+        plugin->shutdown();
+        host = boost::make_shared<FB::TestBrowserHost>();
+    }
+}
+
+TEST_F(RequestLink, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
+    responder->enqueue(SIMULATED_REPLY::answer(damaged(versionAnswer(0x12))));
+    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x12)));
+    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+    ASSERT_TRUE(waitForEvent("onDeviceConnected"));
+    EXPECT_EQ(device->calls(Call::Write).size(), 2u);
+    EXPECT_EQ(plugin->deviceModel(), DEVICE_ORVEK_1);
+    EXPECT_TRUE(events("onError").empty());
+}
+
+TEST_F(RequestLink, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
+    connect();
+    const CommandFrame request = buildVersionRequest();
+    const CommandFrame alternative = buildRideDetailRequest(3, 7);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> alt;
+        uint16_t altLength;
+        std::vector<uint8_t> resent;
+    };
+    const Row rows[] = {
+        {"alternative set", alternative.bytes, alternative.length,
+         std::vector<uint8_t>(alternative.bytes.begin(), alternative.bytes.begin() + alternative.length)},
+        {"no alternative", {}, 0, request.bytes},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        device->clearCalls();
+        responder->enqueue(SIMULATED_REPLY::silence());
+        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+        uint16_t altLength = row.altLength;
+        plugin->setAltRequest(&altLength, row.alt);
+        FT_HANDLE handle = api->heldHandle();
+        CommandFrame frame = request;
+        plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleFirmwareVersion);
+        const size_t before = events("onReadFinished").size();
+        ASSERT_TRUE(waitForEvent("onReadFinished", before + 1));
+        auto writes = device->writes();
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[0], request.bytes);
+        EXPECT_EQ(writes[1], row.resent);
+    }
+}
+
+TEST_F(RequestLink, AFrameAfterStopReadingIsNeitherReadNorHandled) {
+    connect();
+    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer(), 200));
+    ASSERT_EQ(api->getFreeSpace(), 0u);
+    api->cancelReading();
+    pumpFor(2 * RESPONSE_TIMEOUT_MS);
+    EXPECT_TRUE(device->calls(Call::Read).empty());
+    EXPECT_TRUE(events("onReadFinished").empty());
+    EXPECT_TRUE(events("onError").empty());
+    EXPECT_EQ(device->calls(Call::Write).size(), 1u);
+    EXPECT_FALSE(api->isBusy());
+}
+
+TEST_F(RequestLink, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
+    connect();
+    // The first request meets silence; it is cancelled and replaced before its wait runs out.
+    responder->enqueue(SIMULATED_REPLY::silence());
+    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer(), 2000));
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    api->cancelReading();
+    ASSERT_EQ(api->getFreeSpace(), 0u);
+    ASSERT_TRUE(waitForEvent("onReadFinished"));
+    pumpFor(RESPONSE_TIMEOUT_MS);
+    // The old run woke to silence and did nothing: no resend, no error, one answer.
+    EXPECT_EQ(device->calls(Call::Write).size(), 2u);
+    EXPECT_TRUE(events("onError").empty());
+    EXPECT_EQ(events("onReadFinished").size(), 1u);
+    EXPECT_FALSE(api->isBusy());
+}
+
+TEST_F(RequestLink, ClosingThePortUnderAWaitingRunEndsItWithoutDriverCalls) {
+    connect();
+    responder->setFallback(SIMULATED_REPLY::silence());
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    ASSERT_NE(api->closeDevice(), RESULT_BUSY);
+    const size_t callsAtClose = device->calls().size();
+    pumpFor(2 * RESPONSE_TIMEOUT_MS);
+    EXPECT_EQ(device->calls().size(), callsAtClose);
+    EXPECT_TRUE(events("onError").empty());
+    EXPECT_FALSE(api->isBusy());
+    EXPECT_FALSE(device->isOpen());
+}
+
+TEST_F(RequestLink, AFailedWriteIsLoggedAndTheSilenceRulesFollow) {
+    connect();
+    device->failNext(Call::Write, FT_IO_ERROR);
+    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    ASSERT_EQ(api->getFreeSpace(), 0u);
+    ASSERT_TRUE(waitForEvent("onReadFinished"));
+    EXPECT_EQ(consoleLines("write: error"), 1u);
+    EXPECT_EQ(consoleLines("Device not responding"), 1u);
+    EXPECT_EQ(device->calls(Call::Write).size(), 2u);
+}
+
+TEST_F(RequestLink, ARequestWithoutAnOpenPortFailsItsWriteAndMeetsSilence) {
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);  // no port: the method still hands it to the link
+    ASSERT_TRUE(waitForEvent("onError"));
+    EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
+    EXPECT_EQ(consoleLines("write: error"), 1u);
+    EXPECT_TRUE(device->calls().empty());
+}
+
+TEST_F(RequestLink, RideSummaryIsReadOnceTheQueueHoldsStill) {
+    connect(0x13);
+    // Two GPS summaries of 20 bytes, trickling in three chunks 800 ms apart.
+    std::vector<uint8_t> records(2 * RIDE_SUMMARY_SIZE_ORVEK_GPS, 0x01);
+    const std::vector<uint8_t> wire = answerWire(answerContent(records, 0x20));
+    responder->enqueue(SIMULATED_REPLY::answer(wire, 100, 3, 800));
+    ASSERT_EQ(api->readRideSummary(), 0u);
+    ASSERT_TRUE(waitForEvent("onReadFinished"));
+
+    auto reads = device->calls(Call::Read);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].bytes.size(), wire.size());  // all of it, in one read
+    EXPECT_GE(consoleLines("GetQueueStatus = FT_OK, rxBytes = "), 2u);
+    FB::VariantMap result = payload("onReadFinished").convert_cast<FB::VariantMap>();
+    EXPECT_EQ(result["result"].convert_cast<FB::VariantList>().size(), 2u);
+    // The progress event came first, from inside the page call.
+    ASSERT_EQ(events("onReadProgress").size(), 1u);
+}
+
+TEST_F(RequestLink, AnAnswerAtOnceStillGetsOneSummaryPoll) {
+    connect(0x12);
+    responder->enqueue(SIMULATED_REPLY::answer(answerWire(answerContent({}, 0x20))));
+    ASSERT_EQ(api->readRideSummary(), 0u);
+    ASSERT_TRUE(waitForEvent("onReadFinished"));
+    EXPECT_EQ(consoleLines("GetQueueStatus = FT_OK, rxBytes = "), 1u);
+}
+
+TEST_F(RequestLink, ShutdownWaitsForTheWaitingRunThenClosesThePort) {
+    connect();
+    responder->setFallback(SIMULATED_REPLY::silence());
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    host->shutdown();
+    plugin->shutdown();  // joins the reader: returns once its wait has ended
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(device->calls(Call::Write).size(), 1u);
+    EXPECT_TRUE(events("onError").empty());
+}
