@@ -22,6 +22,17 @@ void setVoid(NPVariant* value) {
     value->value.objectValue = nullptr;
 }
 
+// Runs a page call; its error reaches the page as an exception with the error's message.
+template <typename Call> void reportErrors(NPObject* object, Call call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        NpapiBrowser::setException(object, error.what());
+    } catch (...) {
+        NpapiBrowser::setException(object, "Unknown error");
+    }
+}
+
 std::string listenerType(const FB::VariantList& args) {
     if (args.empty() || !args[0].is_of_type<std::string>()) throw FB::script_error("Invalid argument 1");
     return args[0].convert_cast<std::string>();
@@ -109,7 +120,7 @@ bool NpapiScriptableObject::invoke(NPObject* object, NPIdentifier name, const NP
     // Held for the whole call: a page function it runs may remove the element and so the instance.
     NpapiBrowserHostPtr host = self->m_host;
     FB::JSAPIPtr api = self->m_api;
-    try {
+    reportErrors(object, [&] {
         if (!host || !api) throw FB::script_error("The plugin is gone");
         const std::string method = NpapiBrowser::identifierName(name);
         FB::VariantList list;
@@ -120,11 +131,7 @@ bool NpapiScriptableObject::invoke(NPObject* object, NPIdentifier name, const NP
         FB::variant answer =
             isListenerMethod(method) ? self->callListenerMethod(method, list) : api->Invoke(method, list);
         NpapiValues::toNPVariant(*host, answer, *result);
-    } catch (const std::exception& error) {
-        NpapiBrowser::setException(object, error.what());
-    } catch (...) {
-        NpapiBrowser::setException(object, "Unknown error");
-    }
+    });
     return true;
 }
 
@@ -189,15 +196,11 @@ bool NpapiScriptableObject::getProperty(NPObject* object, NPIdentifier name, NPV
     setVoid(result);
     NpapiBrowserHostPtr host = self->m_host;
     FB::JSAPIPtr api = self->m_api;
-    try {
+    reportErrors(object, [&] {
         if (!host || !api) throw FB::script_error("The plugin is gone");
         FB::variant value = api->GetProperty(NpapiBrowser::identifierName(name));
         NpapiValues::toNPVariant(*host, value, *result);
-    } catch (const std::exception& error) {
-        NpapiBrowser::setException(object, error.what());
-    } catch (...) {
-        NpapiBrowser::setException(object, "Unknown error");
-    }
+    });
     return true;
 }
 
@@ -206,14 +209,10 @@ bool NpapiScriptableObject::setProperty(NPObject* object, NPIdentifier name, con
     auto* self = static_cast<NpapiScriptableObject*>(object);
     NpapiBrowserHostPtr host = self->m_host;
     FB::JSAPIPtr api = self->m_api;
-    try {
+    reportErrors(object, [&] {
         if (!host || !api || !value) throw FB::script_error("The plugin is gone");
         api->SetProperty(NpapiBrowser::identifierName(name), NpapiValues::toVariant(*host, *value));
-    } catch (const std::exception& error) {
-        NpapiBrowser::setException(object, error.what());
-    } catch (...) {
-        NpapiBrowser::setException(object, "Unknown error");
-    }
+    });
     return true;
 }
 

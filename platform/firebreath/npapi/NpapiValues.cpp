@@ -5,6 +5,7 @@
 #include "script_error.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -19,26 +20,17 @@ void setNumber(NPVariant& out, double number) {
     }
 }
 
-void setInteger(NPVariant& out, const FB::variant& value, bool isSigned) {
-    if (isSigned) {
-        const int64_t number = value.convert_cast<int64_t>();
-        if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max()) {
-            out.type = NPVariantType_Int32;
-            out.value.intValue = static_cast<int32_t>(number);
-            return;
-        }
-        out.type = NPVariantType_Double;
-        out.value.doubleValue = static_cast<double>(number);
-        return;
-    }
-    const uint64_t number = value.convert_cast<uint64_t>();
-    if (number <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+// Integers stay exact: int32 when they fit, double otherwise.
+template <typename T> void setInteger(NPVariant& out, T number) {
+    const bool fits = number <= static_cast<T>(std::numeric_limits<int32_t>::max()) &&
+                      (std::is_unsigned<T>::value || number >= static_cast<T>(std::numeric_limits<int32_t>::min()));
+    if (fits) {
         out.type = NPVariantType_Int32;
         out.value.intValue = static_cast<int32_t>(number);
-        return;
+    } else {
+        out.type = NPVariantType_Double;
+        out.value.doubleValue = static_cast<double>(number);
     }
-    out.type = NPVariantType_Double;
-    out.value.doubleValue = static_cast<double>(number);
 }
 
 } // namespace
@@ -76,11 +68,11 @@ void NpapiValues::toNPVariant(NpapiBrowserHost& host, const FB::variant& value, 
     case Type::Int8:
     case Type::Int16:
     case Type::Int32:
-    case Type::Int64: setInteger(out, value, true); return;
+    case Type::Int64: setInteger(out, value.convert_cast<int64_t>()); return;
     case Type::UInt8:
     case Type::UInt16:
     case Type::UInt32:
-    case Type::UInt64: setInteger(out, value, false); return;
+    case Type::UInt64: setInteger(out, value.convert_cast<uint64_t>()); return;
     case Type::Double: setNumber(out, value.convert_cast<double>()); return;
     case Type::String: {
         const std::string text = value.convert_cast<std::string>();

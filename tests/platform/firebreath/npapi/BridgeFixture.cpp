@@ -10,8 +10,7 @@ void BridgeTest::SetUp() {
 
 void BridgeTest::TearDown() {
     if (m_scriptable) {
-        NPVariant page = FakeBrowser::object(m_scriptable);  // the page lets go of the plugin
-        FakeBrowser::releaseVariant(page);
+        FakeBrowser::release(m_scriptable);  // the page lets go of the plugin
         m_scriptable = nullptr;
     }
     if (m_instanceAlive) destroyInstance();

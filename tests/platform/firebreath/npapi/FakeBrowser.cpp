@@ -461,6 +461,22 @@ NPVariant FakeBrowser::object(NPObject* object) {
     return value;
 }
 
+NPVariant FakeBrowser::boolean(bool flag) {
+    NPVariant value;
+    value.type = NPVariantType_Bool;
+    value.value.boolValue = flag;
+    return value;
+}
+
+NPVariant FakeBrowser::nothing(NPVariantType type) {
+    NPVariant value;
+    value.type = type;
+    value.value.objectValue = nullptr;
+    return value;
+}
+
+void FakeBrowser::release(NPObject* object) { npnRelease(object); }
+
 int FakeBrowser::pump() {
     int count = 0;
     for (;;) {

@@ -52,6 +52,10 @@ public:
     static NPVariant number(double value);
     static NPVariant integer(int32_t value);
     static NPVariant object(NPObject* object);
+    static NPVariant boolean(bool flag);
+    static NPVariant nothing(NPVariantType type);  // undefined or null
+    // Lets go of a reference the test holds.
+    static void release(NPObject* object);
 
     // Main-thread queue.
     int pump();

@@ -82,8 +82,7 @@ TEST_F(BridgeTest, TheScriptingObjectIsMadeOnFirstDemandAndOnlyOnce) {
     NPObject* second = nullptr;
     ASSERT_EQ(m_pluginFuncs.getvalue(m_browser->instance(), NPPVpluginScriptableNPObject, &second), NPERR_NO_ERROR);
     EXPECT_EQ(second, first);
-    NPVariant extra = FakeBrowser::object(second);
-    FakeBrowser::releaseVariant(extra);
+    FakeBrowser::release(second);
     EXPECT_EQ(plugin()->createCalls, 1);
 }
 

@@ -16,23 +16,13 @@ struct PageListener {
               threads.push_back(std::this_thread::get_id());
               return true;
           })) {}
-    ~PageListener() {
-        NPVariant mine = FakeBrowser::object(function);
-        FakeBrowser::releaseVariant(mine);
-    }
+    ~PageListener() { FakeBrowser::release(function); }
     NPVariant value() const { return FakeBrowser::object(function); }
 
     NPObject* function;
     std::vector<std::string> calls;
     std::vector<std::thread::id> threads;
 };
-
-NPVariant flag(bool on) {
-    NPVariant value;
-    value.type = NPVariantType_Bool;
-    value.value.boolValue = on;
-    return value;
-}
 
 } // namespace
 
@@ -82,7 +72,7 @@ TEST_F(BridgeTest, MethodAnswersDependOnlyOnTheName) {
 TEST_F(BridgeTest, ListenersRunLaterOnTheMainThreadWithTheEventsArguments) {
     ASSERT_TRUE(newInstance());
     PageListener added(*m_browser), attached(*m_browser), attachedByPageName(*m_browser);
-    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), added.value(), flag(false)}), "undefined");
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), added.value(), FakeBrowser::boolean(false)}), "undefined");
     // Adding the same function again keeps one listener, as on a page element.
     call("addEventListener", {FakeBrowser::text("onPing"), added.value()});
     call("attachEvent", {FakeBrowser::text("ononPing"), attached.value()});
@@ -110,10 +100,8 @@ TEST_F(BridgeTest, ListenersRunLaterOnTheMainThreadWithTheEventsArguments) {
 
 TEST_F(BridgeTest, ListenerCallsWithoutAFunctionChangeNothing) {
     ASSERT_TRUE(newInstance());
-    NPVariant nothing;
-    nothing.type = NPVariantType_Null;
-    nothing.value.objectValue = nullptr;
-    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), nothing}), "undefined");
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::nothing(NPVariantType_Null)}),
+              "undefined");
     EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing")}), "undefined");
     EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::integer(3)}),
               "throws: Invalid argument 2");
@@ -129,6 +117,6 @@ TEST_F(BridgeTest, TheElementsOwnEventTypesGoToItsDomMethods) {
     EXPECT_NE(m_browser->lastEvaluated().find("EventTarget"), std::string::npos);
     ASSERT_FALSE(m_browser->consoleLines().empty());
     EXPECT_EQ(m_browser->consoleLines().back(), "evaluated(\"addEventListener\",{},\"click\",function,false)");
-    call("removeEventListener", {FakeBrowser::text("click"), clicked.value(), flag(true)});
+    call("removeEventListener", {FakeBrowser::text("click"), clicked.value(), FakeBrowser::boolean(true)});
     EXPECT_EQ(m_browser->consoleLines().back(), "evaluated(\"removeEventListener\",{},\"click\",function,true)");
 }

@@ -75,8 +75,7 @@ TEST_F(BridgeTest, EventsQueuedForADestroyedInstanceAreDropped) {
     destroyInstance();
     m_browser->pump();
     EXPECT_EQ(calls, 0);
-    NPVariant mine = FakeBrowser::object(listener);
-    FakeBrowser::releaseVariant(mine);
+    FakeBrowser::release(listener);
 }
 
 TEST_F(BridgeTest, APageObjectDroppedOnAnotherThreadIsReleasedOnTheMainThread) {

@@ -16,29 +16,15 @@ struct PluginValueCase {
     const char* text;
 };
 
-NPVariant special(NPVariantType type) {
-    NPVariant value;
-    value.type = type;
-    value.value.objectValue = nullptr;
-    return value;
-}
-
-NPVariant boolean(bool flag) {
-    NPVariant value;
-    value.type = NPVariantType_Bool;
-    value.value.boolValue = flag;
-    return value;
-}
-
 } // namespace
 
 TEST_F(BridgeTest, PageValuesReachThePluginAndComeBackUnchanged) {
     ASSERT_TRUE(newInstance());
     const PageValueCase cases[] = {
-        {"undefined", special(NPVariantType_Void), "empty", "undefined"},
-        {"null", special(NPVariantType_Null), "null", "null"},
-        {"true", boolean(true), "bool", "true"},
-        {"false", boolean(false), "bool", "false"},
+        {"undefined", FakeBrowser::nothing(NPVariantType_Void), "empty", "undefined"},
+        {"null", FakeBrowser::nothing(NPVariantType_Null), "null", "null"},
+        {"true", FakeBrowser::boolean(true), "bool", "true"},
+        {"false", FakeBrowser::boolean(false), "bool", "false"},
         {"int32", FakeBrowser::integer(-5), "int32", "-5"},
         {"whole double", FakeBrowser::number(7), "double", "7"},
         {"fraction", FakeBrowser::number(2.5), "double", "2.5"},
@@ -111,8 +97,7 @@ TEST_F(BridgeTest, PageObjectsComeBackAsTheSameObject) {
     EXPECT_EQ(result.value.objectValue, pageObject);
     FakeBrowser::releaseVariant(result);
     EXPECT_EQ(call("typeOf", {FakeBrowser::object(pageObject)}), "\"object\"");
-    NPVariant mine = FakeBrowser::object(pageObject);
-    FakeBrowser::releaseVariant(mine);
+    FakeBrowser::release(pageObject);
 }
 
 TEST_F(BridgeTest, APageArrayIsReadAsAListButNoOtherObject) {
@@ -129,10 +114,8 @@ TEST_F(BridgeTest, APageArrayIsReadAsAListButNoOtherObject) {
     EXPECT_EQ(call("sum", {FakeBrowser::object(lookalike)}), "throws: Invalid argument 1");
     EXPECT_EQ(call("sum", {FakeBrowser::text("1,2")}), "throws: Invalid argument 1");
 
-    for (NPObject* object : {numbers, lookalike}) {
-        NPVariant mine = FakeBrowser::object(object);
-        FakeBrowser::releaseVariant(mine);
-    }
+    FakeBrowser::release(numbers);
+    FakeBrowser::release(lookalike);
 }
 
 TEST_F(BridgeTest, AnOverlongPageArrayIsRefusedWithoutReadingIt) {
@@ -140,6 +123,5 @@ TEST_F(BridgeTest, AnOverlongPageArrayIsRefusedWithoutReadingIt) {
     NPObject* huge = m_browser->newArray();
     m_browser->put(huge, "200000", FakeBrowser::integer(1));  // length 200001, one element
     EXPECT_EQ(call("sum", {FakeBrowser::object(huge)}), "throws: Invalid argument 1");
-    NPVariant mine = FakeBrowser::object(huge);
-    FakeBrowser::releaseVariant(mine);
+    FakeBrowser::release(huge);
 }
