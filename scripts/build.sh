@@ -13,5 +13,6 @@ case "$flavour" in
 esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "build/$flavour" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" >/dev/null
+# -O1 with line tables only: quick to build, still fast to run, and enough for sanitizer reports.
+cmake -S . -B "build/$flavour" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" -DSANITIZE="$sanitize" >/dev/null
 cmake --build "build/$flavour" -j "$jobs"
