@@ -1,0 +1,45 @@
+#include "EnvironmentUnits.h"
+
+#include "SimulatedUnits.h"
+#include "UnitListParser.h"
+
+#include "SimulatedDeviceRegistry.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <mutex>
+
+namespace simulator {
+
+size_t registerSimulatedUnits(const std::string& text)
+{
+    const std::vector<UNIT_DESCRIPTION> units = parseSimulatedUnits(text);
+
+    // Two callers at once must not both find a unit missing and both add it.
+    static std::mutex registering;
+    std::lock_guard<std::mutex> lock(registering);
+    size_t registered = 0;
+    for (const UNIT_DESCRIPTION& unit : units) {
+        if (ftd2xx::SimulatedDeviceRegistry::find(unit.serialNumber))
+            continue;
+        registerSimulatedUnit(unit);
+        ++registered;
+    }
+    return registered;
+}
+
+size_t registerSimulatedUnitsFromEnvironment()
+{
+    const char* const text = std::getenv(SIMULATED_UNITS_VARIABLE);
+    if (text == nullptr)
+        return 0;
+    try {
+        return registerSimulatedUnits(text);
+    } catch (const std::exception& error) {
+        std::cerr << SIMULATED_UNITS_VARIABLE << " ignored: " << error.what() << std::endl;
+        return 0;
+    }
+}
+
+}  // namespace simulator

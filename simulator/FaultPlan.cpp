@@ -1,0 +1,14 @@
+#include "FaultPlan.h"
+
+#include <algorithm>
+
+namespace simulator {
+
+bool coversRequest(const std::vector<REQUEST_RANGE>& ranges, uint32_t request)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [request](const REQUEST_RANGE& range) {
+        return request >= range.first && (range.count == 0 || request - range.first < range.count);
+    });
+}
+
+}  // namespace simulator

@@ -1,0 +1,161 @@
+#include "HeadUnit.h"
+
+#include "AnswerFrame.h"
+#include "InformationRecords.h"
+#include "RideImageOrvek.h"
+#include "RideImageOrvekGps.h"
+#include "Transmission.h"
+
+#include "Clock.h"
+#include "CommandFrame.h"
+#include "SimulatedDevice.h"
+
+#include <stdexcept>
+
+namespace simulator {
+namespace {
+
+constexpr size_t RIDE_DETAIL_PAYLOAD = 6;
+constexpr size_t RIDE_ACK_PAYLOAD = 2;
+
+std::vector<RIDE_IMAGE> layOut(HeadUnitModel model, const std::vector<RIDE_DESCRIPTION>& rides)
+{
+    if (rides.size() > 0xFFFF)
+        throw std::invalid_argument("more rides than a ride number counts");
+    std::vector<RIDE_IMAGE> images;
+    images.reserve(rides.size());
+    for (const RIDE_DESCRIPTION& ride : rides)
+        images.push_back(model == HeadUnitModel::ORVEK_1 ? buildRideImageOrvek(ride) : buildRideImageOrvekGps(ride));
+    return images;
+}
+
+std::vector<uint16_t> pageCounts(const std::vector<RIDE_IMAGE>& rides)
+{
+    std::vector<uint16_t> counts;
+    for (const RIDE_IMAGE& ride : rides)
+        counts.push_back(ride.pageCount);
+    return counts;
+}
+
+uint16_t word(const std::vector<uint8_t>& payload, size_t offset)
+{
+    return static_cast<uint16_t>(payload[offset] | payload[offset + 1] << 8);
+}
+
+}  // namespace
+
+HeadUnit::HeadUnit(HeadUnitModel model, UNIT_SETTINGS settings, const std::vector<RIDE_DESCRIPTION>& rides,
+                   FAULT_PLAN faults, LINE_PACE pace)
+    : m_model(model),
+      m_settings(std::move(settings)),
+      m_rides(layOut(model, rides)),
+      m_faults(std::move(faults)),
+      m_pace(pace),
+      m_transfer(pageCounts(m_rides)),
+      m_dropsLeft(m_faults.droppedPages)
+{
+}
+
+uint32_t HeadUnit::requestCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestCount;
+}
+
+void HeadUnit::onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes)
+{
+    // The lock is held while answers are scheduled, so that answers to requests written from two
+    // threads reach the line in the order the unit took them.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const REQUEST& request : m_reader.feed(bytes, win32::clockNowMs()))
+        handle(device, request);
+}
+
+void HeadUnit::onControl(ftd2xx::SimulatedDevice&, ftd2xx::Call call)
+{
+    // A new opening meets a unit that is not in the middle of anything; purges and resets of the
+    // USB side do not reach the unit behind the chip.
+    if (call != ftd2xx::Call::Open && call != ftd2xx::Call::Close)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reader.reset();
+    m_transfer.stop();
+    m_lineFreeAtMs = 0.0;
+}
+
+void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const REQUEST& request)
+{
+    const uint32_t number = ++m_requestCount;
+    if (coversRequest(m_faults.silent, number))
+        return;
+    const bool damaged = coversRequest(m_faults.damaged, number);
+
+    switch (request.command) {
+    case CMD_GET_VERSION:
+        send(device, request, versionPayload(m_model, m_settings), false, damaged);
+        break;
+    case CMD_GET_FREE_SPACE:
+        send(device, request, freeSpacePayload(m_settings, m_rides), false, damaged);
+        break;
+    case CMD_GET_SYSTEM_INFO:
+        send(device, request, systemInfoPayload(m_model, m_settings), false, damaged);
+        break;
+    case CMD_GET_USER_INFO:
+        send(device, request, userInfoPayload(m_settings), false, damaged);
+        break;
+    case CMD_GET_ANT_INFO:
+        send(device, request, sensorPayload(m_model, m_settings), false, damaged);
+        break;
+    case CMD_GET_RIDE_SUMMARY:
+        send(device, request, rideListPayload(m_rides), true, damaged);
+        break;
+    case CMD_GET_RIDE_DETAIL:
+    case CMD_RIDE_DETAIL_ACK: {
+        const bool detail = request.command == CMD_GET_RIDE_DETAIL;
+        if (request.payload.size() < (detail ? RIDE_DETAIL_PAYLOAD : RIDE_ACK_PAYLOAD))
+            break;
+        const std::optional<PAGE_TO_SEND> page = detail ? m_transfer.request(word(request.payload, 0), word(request.payload, 4))
+                                                        : m_transfer.acknowledge(word(request.payload, 0));
+        std::vector<uint8_t> payload;
+        if (page && pagePayload(*page, payload))
+            send(device, request, payload, false, damaged);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool HeadUnit::pagePayload(const PAGE_TO_SEND& page, std::vector<uint8_t>& payload)
+{
+    for (PAGE_DROP& drop : m_dropsLeft) {
+        if (drop.page == page.index && drop.times > 0) {
+            --drop.times;
+            return false;
+        }
+    }
+    const std::vector<uint8_t>& image = m_rides[page.ride].bytes;
+    const auto first = image.begin() + static_cast<std::ptrdiff_t>(page.index * RIDE_PAGE_SIZE);
+    payload.reserve(2 + RIDE_PAGE_SIZE);
+    payload.push_back(static_cast<uint8_t>(page.number & 0xFF));
+    payload.push_back(static_cast<uint8_t>(page.number >> 8));
+    payload.insert(payload.end(), first, first + static_cast<std::ptrdiff_t>(RIDE_PAGE_SIZE));
+    return true;
+}
+
+void HeadUnit::send(ftd2xx::SimulatedDevice& device, const REQUEST& request, const std::vector<uint8_t>& payload,
+                    bool rideList, bool damaged)
+{
+    const std::vector<uint8_t> wire = damaged ? buildDamagedAnswerFrame(request.command, request.attribute, payload)
+                                              : buildAnswerFrame(request.command, request.attribute, payload);
+    const std::optional<TRICKLE> trickle = rideList ? m_faults.rideListTrickle : std::nullopt;
+    const double before = win32::clockNowMs();
+    const TRANSMISSION plan = planTransmission(wire.size(), m_pace, trickle, before, m_lineFreeAtMs);
+    device.deliverAfter(plan.delayMs, wire, plan.pieces, plan.gapMs);
+    // The device counts the delay from its own reading of the clock, a little after ours: the
+    // line is certainly free once the plan's end has passed by as much as the clock moved during
+    // the call. The next answer starts no sooner, so two answers never mix on the line.
+    m_lineFreeAtMs = plan.endMs + (win32::clockNowMs() - before);
+}
+
+}  // namespace simulator

@@ -1,0 +1,68 @@
+// A simulated head unit behind a simulated FTDI port: it reads the requests the host writes and
+// answers them as a unit of its model does, at the pace of the serial line, misbehaving as its
+// fault plan says.
+//
+// Answers carry the command byte and attribute of their request. A request with a wrong sum, an
+// unknown command or a payload too short for its command is not answered; nor are the requests of
+// a ride transfer that RideTransfer.h leaves unanswered. See InformationRecords.h for the
+// information answers; a page answer's payload is the page number (2 bytes, little endian) and the
+// 4096 page bytes.
+#pragma once
+
+#include "FaultPlan.h"
+#include "HeadUnitModel.h"
+#include "LinePace.h"
+#include "RequestReader.h"
+#include "RideDescription.h"
+#include "RideImage.h"
+#include "RideTransfer.h"
+#include "UnitSettings.h"
+
+#include "SimulatedResponder.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace simulator {
+
+class HeadUnit : public ftd2xx::SimulatedResponder {
+public:
+    // Lays the rides out as the model's ride images; throws std::invalid_argument for a ride the
+    // model cannot store, or for more rides than a 16-bit ride number counts.
+    HeadUnit(HeadUnitModel model, UNIT_SETTINGS settings, const std::vector<RIDE_DESCRIPTION>& rides,
+             FAULT_PLAN faults = FAULT_PLAN(), LINE_PACE pace = serialLinePace());
+
+    HeadUnitModel model() const { return m_model; }
+    const UNIT_SETTINGS& settings() const { return m_settings; }
+    // The rides as the unit serves them, in the order of its ride list.
+    const std::vector<RIDE_IMAGE>& rides() const { return m_rides; }
+    // Well-formed requests received so far: the count the fault plan goes by.
+    uint32_t requestCount() const;
+
+    void onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes) override;
+    void onControl(ftd2xx::SimulatedDevice& device, ftd2xx::Call call) override;
+
+private:
+    // Under m_mutex: answers one request, or leaves it unanswered.
+    void handle(ftd2xx::SimulatedDevice& device, const REQUEST& request);
+    // Under m_mutex: the payload of a page answer, or none when the fault plan loses it.
+    bool pagePayload(const PAGE_TO_SEND& page, std::vector<uint8_t>& payload);
+    void send(ftd2xx::SimulatedDevice& device, const REQUEST& request, const std::vector<uint8_t>& payload,
+              bool rideList, bool damaged);
+
+    const HeadUnitModel m_model;
+    const UNIT_SETTINGS m_settings;
+    const std::vector<RIDE_IMAGE> m_rides;
+    const FAULT_PLAN m_faults;
+    const LINE_PACE m_pace;
+
+    mutable std::mutex m_mutex;
+    RequestReader m_reader;
+    RideTransfer m_transfer;
+    std::vector<PAGE_DROP> m_dropsLeft;
+    uint32_t m_requestCount = 0;
+    double m_lineFreeAtMs = 0.0;
+};
+
+}  // namespace simulator

@@ -1,0 +1,61 @@
+#include "SimulatedUnits.h"
+
+#include "DefaultRides.h"
+
+#include "SimulatedDeviceRegistry.h"
+
+#include <stdexcept>
+
+namespace simulator {
+namespace {
+
+// The driver's device record holds 16 bytes of serial number, its ending zero included.
+constexpr size_t MAX_SERIAL_NUMBER = 15;
+
+}  // namespace
+
+std::string simulatedUnitDescription(HeadUnitModel model)
+{
+    return model == HeadUnitModel::ORVEK_1 ? "Orvek 1 (simulated)" : "Orvek GPS (simulated)";
+}
+
+SIMULATED_UNIT makeSimulatedUnit(const UNIT_DESCRIPTION& description)
+{
+    if (description.serialNumber.empty() || description.serialNumber.size() > MAX_SERIAL_NUMBER)
+        throw std::invalid_argument("a unit's serial number has 1 to 15 characters");
+
+    UNIT_SETTINGS settings = description.settings
+                                 ? *description.settings
+                                 : defaultUnitSettings(description.model, unitSerialNumberFor(description.serialNumber));
+    const std::vector<RIDE_DESCRIPTION> rides =
+        description.rides ? *description.rides : defaultRides(description.model);
+
+    SIMULATED_UNIT unit;
+    unit.headUnit = std::make_shared<HeadUnit>(description.model, std::move(settings), rides, description.faults,
+                                               description.pace);
+    unit.device = std::make_shared<ftd2xx::SimulatedDevice>(description.serialNumber,
+                                                            simulatedUnitDescription(description.model));
+    unit.device->setResponder(unit.headUnit);
+    return unit;
+}
+
+SIMULATED_UNIT registerSimulatedUnit(const UNIT_DESCRIPTION& description)
+{
+    SIMULATED_UNIT unit = makeSimulatedUnit(description);
+    ftd2xx::SimulatedDeviceRegistry::add(unit.device);
+    return unit;
+}
+
+SimulatedUnitRegistration::SimulatedUnitRegistration(const UNIT_DESCRIPTION& description)
+    : m_unit(registerSimulatedUnit(description))
+{
+}
+
+SimulatedUnitRegistration::~SimulatedUnitRegistration()
+{
+    // Only if it is still ours: a later unit of the same serial number replaced it.
+    if (ftd2xx::SimulatedDeviceRegistry::find(m_unit.device->serialNumber()) == m_unit.device)
+        ftd2xx::SimulatedDeviceRegistry::remove(m_unit.device->serialNumber());
+}
+
+}  // namespace simulator
