@@ -5,6 +5,7 @@
 #include "script_error.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -53,7 +54,9 @@ TEST_F(BridgeTest, DestroyReleasesAThreadWaitingForTheMainThread) {
             outcome = e.what();
         }
     });
-    while (m_browser->queuedCalls() == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_browser->queuedCalls() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(m_browser->queuedCalls(), 1u);
     destroyInstance();  // the browser has not run the call yet, and now never will for this instance
     reader.join();
     EXPECT_EQ(outcome, "The browser host has shut down");
@@ -76,6 +79,28 @@ TEST_F(BridgeTest, EventsQueuedForADestroyedInstanceAreDropped) {
     m_browser->pump();
     EXPECT_EQ(calls, 0);
     FakeBrowser::release(listener);
+}
+
+TEST_F(BridgeTest, AListenerMayRemoveThePluginWhileItsEventIsDelivered) {
+    ASSERT_TRUE(newInstance());
+    int calls = 0;
+    NPObject* listener = m_browser->newFunction([this, &calls](const NPVariant*, uint32_t, NPVariant*) {
+        ++calls;
+        destroyInstance();  // the page removes the plugin's element inside its handler
+        return true;
+    });
+    call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::object(listener)});
+    NPObject* second = m_browser->newFunction([&calls](const NPVariant*, uint32_t, NPVariant*) {
+        ++calls;
+        return true;
+    });
+    call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::object(second)});
+    call("fire", {FakeBrowser::text("onPing")});
+    m_browser->pump();
+    EXPECT_EQ(calls, 1) << "the second handler's call was withdrawn with the instance";
+    EXPECT_FALSE(m_instanceAlive);
+    FakeBrowser::release(listener);
+    FakeBrowser::release(second);
 }
 
 TEST_F(BridgeTest, APageObjectDroppedOnAnotherThreadIsReleasedOnTheMainThread) {
