@@ -1,0 +1,229 @@
+// The system's own plugin object, link and ride encoders talking to simulated units at the serial
+// line's pace, on the fast clock: what a page does, from connecting to a downloaded FIT file, and
+// how the link rides out the faults a unit is told to make.
+
+#include "KestovanOrvekPlugin.h"
+#include "KestovanOrvekPluginAPI.h"
+#include "TestBrowserHost.h"
+#include "ptr_cast.h"
+
+#include "DefaultRides.h"
+#include "SimulatedUnits.h"
+
+#include "Clock.h"
+#include "CrtTime.h"
+#include "FitCheck.h"
+#include "FitTime.h"
+#include "ScopedVariable.h"
+#include "TempDir.h"
+#include "UsbDevices.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace simulator;
+using testsupport::FitCheckReport;
+
+std::vector<uint8_t> decodeBase64(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=')
+            break;
+        bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+// A page's plugin object on the test host, with listeners for the events a download fires.
+class SystemDownload : public ::testing::Test {
+protected:
+    SystemDownload()
+    {
+        ftd2xx::setUsbDevicesEnabled(false);
+        plugin->SetHost(host);
+        api = FB::ptr_cast<KestovanOrvekPluginAPI>(plugin->getRootJSAPI());
+        for (const char* name : {"onDeviceConnected", "onReadFinished", "onReadProgress", "onError"}) {
+            listeners[name] = boost::make_shared<FB::TestEventListener>(host.get());
+            api->registerEventMethod(std::string("on") + name, listeners[name]);
+        }
+    }
+
+    ~SystemDownload() override
+    {
+        // As a browser does when the page goes: the host first, so that no reader waits on it,
+        // and all before the data folder goes.
+        host->shutdown();
+        plugin->shutdown();
+        api.reset();
+        plugin.reset();
+        ftd2xx::setUsbDevicesEnabled(true);
+    }
+
+    std::vector<FB::ConsoleCall> events(const std::string& name) { return listeners[name]->calls(); }
+
+    FB::variant payload(const std::string& name, size_t n = 0)
+    {
+        const std::vector<FB::ConsoleCall> calls = events(name);
+        return n < calls.size() && calls[n].args.size() == 2 ? calls[n].args[1] : FB::variant();
+    }
+
+    bool waitForEvent(const std::string& name, size_t count = 1)
+    {
+        return host->pumpUntil([&] { return events(name).size() >= count; });
+    }
+
+    static UNIT_DESCRIPTION unitOf(HeadUnitModel model, const std::string& serial, FAULT_PLAN faults = FAULT_PLAN())
+    {
+        UNIT_DESCRIPTION unit;
+        unit.model = model;
+        unit.serialNumber = serial;
+        unit.faults = std::move(faults);
+        return unit;
+    }
+
+    void connectTo(const std::string& serial)
+    {
+        ASSERT_EQ(0u, api->connectDevice(serial));
+        ASSERT_TRUE(waitForEvent("onDeviceConnected"));
+        ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+    }
+
+    // readRideSummary's list, one map per ride.
+    FB::VariantList rideList()
+    {
+        const size_t before = events("onReadFinished").size();
+        EXPECT_EQ(0u, api->readRideSummary());
+        EXPECT_TRUE(waitForEvent("onReadFinished", before + 1));
+        EXPECT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        return payload("onReadFinished", before).convert_cast<FB::VariantMap>().at("result").convert_cast<FB::VariantList>();
+    }
+
+    // The Base64 text of the ride's FIT file, or empty when the download ended otherwise.
+    std::string download(uint16_t ride, uint16_t pages)
+    {
+        const size_t finished = events("onReadFinished").size();
+        const size_t errors = events("onError").size();
+        EXPECT_EQ(0u, api->readRideDetail(ride, pages));
+        EXPECT_TRUE(host->pumpUntil([&] {
+            return events("onReadFinished").size() > finished || events("onError").size() > errors;
+        }));
+        EXPECT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        if (events("onReadFinished").size() == finished)
+            return std::string();
+        return payload("onReadFinished", finished).convert_cast<FB::VariantMap>().at("result").convert_cast<std::string>();
+    }
+
+    boost::filesystem::path outputFolder() const { return m_dataHome.path() / "Selvantrix"; }
+
+    // Clock milliseconds per real millisecond: the link's 3 s waits take 150 ms.
+    win32::ScopedClockRate m_clock{20.0};
+    testsupport::TempDir m_dataHome;
+    testsupport::ScopedVariable m_dataHomeVariable{"XDG_DATA_HOME", m_dataHome.path().string()};
+    win32::ScopedFixedTime m_now{testsupport::unixSeconds(2025, 1, 15)};
+    boost::shared_ptr<FB::TestBrowserHost> host = boost::make_shared<FB::TestBrowserHost>();
+    KestovanOrvekPluginPtr plugin = boost::make_shared<KestovanOrvekPlugin>();
+    boost::shared_ptr<KestovanOrvekPluginAPI> api;
+    std::map<std::string, boost::shared_ptr<FB::TestEventListener>> listeners;
+};
+
+class SystemDownloadOfModel : public SystemDownload, public ::testing::WithParamInterface<HeadUnitModel> {};
+
+TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
+{
+    SimulatedUnitRegistration unit(unitOf(GetParam(), "SIMSYS01"));
+    connectTo("SIMSYS01");
+    const std::vector<RIDE_DESCRIPTION> described = defaultRides(GetParam());
+
+    const FB::VariantList rides = rideList();
+    ASSERT_EQ(described.size(), rides.size());
+    for (uint16_t i = 0; i < rides.size(); ++i) {
+        SCOPED_TRACE("ride " + std::to_string(i));
+        const uint16_t pages = rides[i].convert_cast<FB::VariantMap>().at("detailDataBlocks").convert_cast<uint16_t>();
+        const size_t progressBefore = events("onReadProgress").size();
+        const std::vector<uint8_t> fit = decodeBase64(download(i, pages));
+        ASSERT_FALSE(fit.empty());
+        EXPECT_EQ(progressBefore + pages, events("onReadProgress").size()) << "one progress event a numbered page";
+
+        const RIDE_DESCRIPTION& ride = described[i];
+        const std::string name = std::to_string(ride.start.day) + "-" + std::to_string(ride.start.month) + "-" +
+                                 std::to_string(ride.start.year % 100) + "_" + std::to_string(ride.start.hour) + "-" +
+                                 std::to_string(ride.start.minute) + "-" + std::to_string(ride.start.second) + ".fit";
+        const boost::filesystem::path file = outputFolder() / name;
+        std::ifstream in(file.string(), std::ios::binary);
+        EXPECT_EQ(fit, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        const FitCheckReport report = testsupport::runFitCheck(file.string());
+        EXPECT_TRUE(report.passed()) << report.output;
+        EXPECT_EQ(ride.samples.size(), report.count("record"));
+        EXPECT_EQ(ride.intervalStarts.size() + 1, report.count("lap"));
+        EXPECT_EQ(unit.headUnit().settings().serialNumber, report.raw("fileId", 0)["serialNumber"].number());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SystemDownloadOfModel, ::testing::Values(HeadUnitModel::ORVEK_GPS, HeadUnitModel::ORVEK_1),
+                         [](const ::testing::TestParamInfo<HeadUnitModel>& info) {
+                             return info.param == HeadUnitModel::ORVEK_GPS ? std::string("Gps") : std::string("Orvek1");
+                         });
+
+TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGivesIt)
+{
+    SimulatedUnitRegistration clean(unitOf(HeadUnitModel::ORVEK_GPS, "CLEAN-7"));
+    connectTo("CLEAN-7");
+    const uint16_t pages = clean.headUnit().rides()[2].pageCount;
+    ASSERT_GE(pages, 4u);
+    const std::string expected = download(2, pages);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(0u, api->closeDevice());
+
+    // The same unit serial number (7) as the clean unit, so the files may be equal byte for byte.
+    // Request 1 connects, 2 asks for the ride, 3 on acknowledge pages.
+    FAULT_PLAN faults;
+    faults.droppedPages = {PAGE_DROP{1, 1}, PAGE_DROP{pages, 1}};
+    faults.damaged = {REQUEST_RANGE{5, 2}};
+    SimulatedUnitRegistration faulty(unitOf(HeadUnitModel::ORVEK_GPS, "FAULTY-7", faults));
+    connectTo("FAULTY-7");
+    EXPECT_EQ(expected, download(2, pages));
+    EXPECT_TRUE(events("onError").empty());
+    EXPECT_GE(faulty.headUnit().requestCount(), clean.headUnit().requestCount() + 4) << "a resend for each fault";
+}
+
+TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed)
+{
+    FAULT_PLAN faults;
+    faults.silent = {REQUEST_RANGE{2, 0}};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_1, "SIMQUIET", faults));
+    connectTo("SIMQUIET");
+    ASSERT_EQ(0u, api->getFreeSpace());
+    ASSERT_TRUE(waitForEvent("onError"));
+    EXPECT_EQ(2, payload("onError").convert_cast<int>());
+    EXPECT_EQ(5u, unit.headUnit().requestCount()) << "the connect, three writes and the restart";
+}
+
+TEST_F(SystemDownload, ATrickledRideListIsReadWhole)
+{
+    FAULT_PLAN faults;
+    faults.rideListTrickle = TRICKLE{5, 300.0};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMTRICKLE", faults));
+    connectTo("SIMTRICKLE");
+    // The pieces come closer together than the link's pause, so it waits for the whole list.
+    EXPECT_EQ(DEFAULT_RIDE_COUNT, rideList().size());
+}
+
+}  // namespace
