@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AnswerFrames.h"
+#include "CommandFrame.h"
 #include "KestovanOrvekPlugin.h"
 #include "KestovanOrvekPluginAPI.h"
 #include "ScriptedResponder.h"
@@ -18,8 +19,10 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,39 @@ inline std::vector<uint8_t> damaged(std::vector<uint8_t> wire) {
     return wire;
 }
 
+// The bytes of a request as they go on the wire.
+inline std::vector<uint8_t> wireOf(const CommandFrame& frame) {
+    return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
+}
+
+// A page listener that notes, at the moment an event is fired and on the thread that fires it,
+// what `snapshot` reads. Page handlers run later on the main thread, so the order of a report's
+// steps (flag cleared before or after the event) shows only here.
+class FiringProbe : public FB::JSObject {
+public:
+    explicit FiringProbe(std::function<std::string()> snapshot) : m_snapshot(std::move(snapshot)) {}
+
+    bool HasProperty(const std::string&) const override { return false; }
+    FB::variant GetProperty(const std::string&) const override { return FB::variant(); }
+    FB::variant Invoke(const std::string&, const FB::VariantList&) override { return FB::variant(); }
+    bool InvokeAsync(const std::string&, const FB::VariantList&) override {
+        const std::string seen = m_snapshot();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(seen);
+        return true;
+    }
+
+    std::vector<std::string> seen() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    std::function<std::string()> m_snapshot;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_seen;
+};
+
 class PluginHarness : public ::testing::Test {
 protected:
     PluginHarness()
@@ -52,9 +88,7 @@ protected:
     }
 
     ~PluginHarness() override {
-        // The browser shuts its host down before the plugin's shutdown, so no reader waits on it.
-        host->shutdown();
-        if (plugin) plugin->shutdown();
+        shutDownPlugin();
         api.reset();
         plugin.reset();
         ftd2xx::SimulatedDeviceRegistry::clear();
@@ -62,6 +96,7 @@ protected:
     }
 
     void makePlugin() {
+        m_shutDown = false;
         plugin = boost::make_shared<KestovanOrvekPlugin>();
         plugin->SetHost(host);
         api = FB::ptr_cast<KestovanOrvekPluginAPI>(plugin->getRootJSAPI());
@@ -69,6 +104,22 @@ protected:
             listeners[name] = boost::make_shared<FB::TestEventListener>(host.get());
             api->registerEventMethod(std::string("on") + name, listeners[name]);
         }
+    }
+
+    // What the browser does when the page goes away; a fixture whose members the readers use
+    // (a data folder, say) calls it before those members go.
+    void shutDownPlugin() {
+        // The browser shuts its host down before the plugin's shutdown, so no reader waits on it.
+        host->shutdown();
+        if (plugin && !m_shutDown) plugin->shutdown();
+        m_shutDown = true;
+    }
+
+    // A probe on the fired name of the event with page name `name`.
+    boost::shared_ptr<FiringProbe> probe(const std::string& name, std::function<std::string()> snapshot) {
+        auto listener = boost::make_shared<FiringProbe>(std::move(snapshot));
+        api->registerEventMethod("on" + name, listener);
+        return listener;
     }
 
     std::vector<FB::ConsoleCall> events(const std::string& name) { return listeners[name]->calls(); }
@@ -122,4 +173,5 @@ protected:
     KestovanOrvekPluginPtr plugin;
     boost::shared_ptr<KestovanOrvekPluginAPI> api;
     std::map<std::string, boost::shared_ptr<FB::TestEventListener>> listeners;
+    bool m_shutDown = false;
 };
