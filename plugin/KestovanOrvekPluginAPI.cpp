@@ -81,3 +81,9 @@ boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::currentEncoder() {
     std::lock_guard<std::mutex> lock(m_encoderMutex);
     return m_encoder;
 }
+
+boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(KestovanOrvekPlugin& plugin) {
+    boost::shared_ptr<FitFileEncoder> encoder;
+    plugin.finishHandlerRequest([&] { encoder = currentEncoder(); });
+    return encoder;
+}

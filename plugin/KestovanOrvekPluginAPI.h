@@ -95,6 +95,9 @@ private:
     void requestRideHeader();
     void completeRideDetail();
     boost::shared_ptr<FitFileEncoder> currentEncoder();
+    // The encoder of the download the calling step belongs to; none once that download has been
+    // cancelled or replaced, so a late step never touches the encoder of a newer download.
+    boost::shared_ptr<FitFileEncoder> stepEncoder(KestovanOrvekPlugin& plugin);
     // Ends the download with a failed read, unless it was cancelled meanwhile.
     void failRide();
 

@@ -62,14 +62,16 @@ void KestovanOrvekPluginAPI::failRide() {
 
 void KestovanOrvekPluginAPI::proccessRideDetail(const uint8_t* frame, uint32_t length) {
     log(FB::variant_list_of("proccessRideDetail"));
-    boost::shared_ptr<FitFileEncoder> encoder = currentEncoder();
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(*plugin);
     if (!encoder) return failRide();
     // A page answer too short to hold its page is damaged beyond a resend's help.
     if (length < PAGE_DATA_OFFSET + RIDE_BLOCK_SIZE) return failRide();
     const uint16_t page = static_cast<uint16_t>(readLittleEndian(2, frame + PAGE_NUMBER_OFFSET));
     if (page != LAST_PAGE_NUMBER) {
         if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide();
-        m_nextPage = static_cast<uint16_t>(page + 1);
+        // The counter belongs to the newest download: a cancelled one leaves it alone.
+        if (!plugin->finishHandlerRequest([&] { m_nextPage = static_cast<uint16_t>(page + 1); })) return;
         log(FB::variant_list_of("read fine on page")(page));
         requestNextRidePage(page);
     } else {
@@ -110,7 +112,7 @@ void KestovanOrvekPluginAPI::requestRideHeader() {
 }
 
 void KestovanOrvekPluginAPI::processRideHeader(const uint8_t* frame, uint32_t length) {
-    boost::shared_ptr<FitFileEncoder> encoder = currentEncoder();
+    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(*getPlugin());
     if (!encoder || length < HEADER_OFFSET + SYSTEM_INFO_HEADER_SIZE) return failRide();
     encoder->setHeader(frame + HEADER_OFFSET);
     completeRideDetail();
@@ -118,7 +120,7 @@ void KestovanOrvekPluginAPI::processRideHeader(const uint8_t* frame, uint32_t le
 
 void KestovanOrvekPluginAPI::completeRideDetail() {
     KestovanOrvekPluginPtr plugin = getPlugin();
-    boost::shared_ptr<FitFileEncoder> encoder = currentEncoder();
+    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(*plugin);
     if (!encoder) return failRide();
     // Complete when the final page landed at or past the page count and no page is missing: a
     // ride with a hole would be converted from bytes the head unit never sent.
