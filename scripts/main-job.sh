@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the module's libraries and runs the best
-# end-to-end path that exists today (see README, "Status").
+# The main job: installs what is missing, builds the module and the test browser, then downloads a
+# ride into a FIT file through the plugin in the browser engine (demo/download.html) and checks the
+# file with the outside FIT checker.
+#
+# By default the head unit is a simulated GPS unit. To use a real head unit plugged in by USB,
+# run with KESTOVAN_SIMULATED_UNITS= (empty): then only real FTDI devices are listed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+bash scripts/install-fitcheck.sh
 bash scripts/build.sh plain
-(cd build/plain && ctest --output-on-failure)
+
+export KESTOVAN_SIMULATED_UNITS=${KESTOVAN_SIMULATED_UNITS-gps:SIM00001}
+folder=${XDG_DATA_HOME:-$HOME/.local/share}/Selvantrix
+mkdir -p "$folder"
+marker=$(mktemp)
+trap 'rm -f "$marker"' EXIT
+
+E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh demo/download.html
+
+file=$(find "$folder" -maxdepth 1 -name '*.fit' -newer "$marker" -print | head -n 1)
+if [ -z "$file" ]; then
+  echo "main job: no FIT file was written to $folder" >&2
+  exit 1
+fi
+node build/fitcheck/fitcheck.mjs --quiet "$file"
+echo "main job: ride downloaded into $file"

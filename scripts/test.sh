@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, then builds and runs the whole suite three
-# times, plainly, under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer.
-# Any failing test or sanitizer report fails the run.
+# times, plainly, under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer,
+# and finally runs the module end to end in the test browser. Any failing test or sanitizer report
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +20,7 @@ for flavour in plain asan tsan; do
   (cd "build/$flavour" && ctest --output-on-failure -j 2)
 done
 echo "=== all three builds passed"
+
+# The module runs in the browser only from the plain build: the browser loads plugins in a way that
+# sanitizer runtimes cannot follow.
+bash scripts/e2e-suite.sh

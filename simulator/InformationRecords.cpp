@@ -81,8 +81,12 @@ std::vector<uint8_t> bikeSensors(const UNIT_SETTINGS& settings)
 
 std::vector<uint8_t> versionPayload(HeadUnitModel model, const UNIT_SETTINGS& settings)
 {
-    std::vector<uint8_t> payload{static_cast<uint8_t>(model)};
-    payload.insert(payload.end(), settings.firmware.begin(), settings.firmware.end());
+    // Byte by byte: GCC 12 at -O2 takes an insert behind a one-byte start for an overflow.
+    std::vector<uint8_t> payload;
+    payload.reserve(1 + settings.firmware.size());
+    payload.push_back(static_cast<uint8_t>(model));
+    for (const uint8_t byte : settings.firmware)
+        payload.push_back(byte);
     return payload;
 }
 
