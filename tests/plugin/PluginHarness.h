@@ -119,6 +119,10 @@ protected:
     boost::shared_ptr<FiringProbe> probe(const std::string& name, std::function<std::string()> snapshot) {
         auto listener = boost::make_shared<FiringProbe>(std::move(snapshot));
         api->registerEventMethod("on" + name, listener);
+        // The page's listener moves behind the probe: by the time the page hears of the event and
+        // can act on it, the probe has seen the state the event was fired in.
+        api->unregisterEventMethod("on" + name, listeners[name]);
+        api->registerEventMethod("on" + name, listeners[name]);
         return listener;
     }
 

@@ -339,27 +339,34 @@ TEST_F(RideDownload, ARideOfNoNumberedPagesIsItsFinalPageAlone) {
     expectDeliveredFile(START_FILE);
 }
 
-// Silence after an acknowledgement: the resends ask for the ride from the next page instead of
-// repeating the acknowledgement; after the resends the restart asks again from page 0, and the
-// pages that come again replace those already stored.
-TEST_F(RideDownload, SilenceResumesAtTheNextPageThenRestartsFromPageZero) {
-    struct Row {
-        const char* name;
-        size_t silentWrites;  // from the acknowledgement of page 1 on
-        std::vector<std::vector<uint8_t>> writes;
-    };
+// Silence or damage after an acknowledgement: the resends ask for the ride from the next page
+// instead of repeating the acknowledgement; after the resends the restart asks again from page 0,
+// and the pages that come again replace those already stored. Waiting for the header, the link
+// asks for the header again.
+TEST_F(RideDownload, SilenceOrDamageResumesAtTheNextPageAndARestartBeginsAgain) {
+    const OrvekImage image = orvekRide(3);
     const auto request = [](uint16_t page) { return wireOf(buildRideDetailRequest(RIDE, page)); };
     const auto ack = [](uint16_t page) { return wireOf(buildRideDetailAck(page)); };
-    const auto tail = std::vector<std::vector<uint8_t>>{ack(2), wireOf(buildRideDetailEndAck()),
-                                                        wireOf(buildSystemInfoRequest())};
-    const auto join = [&](std::vector<std::vector<uint8_t>> head) {
-        head.insert(head.end(), tail.begin(), tail.end());
-        return head;
+    const auto endAck = wireOf(buildRideDetailEndAck());
+    const auto header = wireOf(buildSystemInfoRequest());
+    struct Row {
+        const char* name;
+        std::map<size_t, SIMULATED_REPLY> replaced;  // by write number
+        std::vector<std::vector<uint8_t>> writes;
+        bool restarted;
     };
     const Row rows[] = {
-        {"one silence", 1, join({request(0), ack(0), ack(1), request(2)})},
-        {"silence up to the restart", 3,
-         join({request(0), ack(0), ack(1), request(2), request(2), request(0), ack(0), ack(1)})},
+        {"one silence", {{2, SIMULATED_REPLY::silence()}},
+         {request(0), ack(0), ack(1), request(2), ack(2), endAck, header}, false},
+        {"a damaged page", {{2, SIMULATED_REPLY::answer(damaged(pageAnswer(2, image.page(2))))}},
+         {request(0), ack(0), ack(1), request(2), ack(2), endAck, header}, false},
+        {"silence up to the restart",
+         {{2, SIMULATED_REPLY::silence()}, {3, SIMULATED_REPLY::silence()}, {4, SIMULATED_REPLY::silence()}},
+         {request(0), ack(0), ack(1), request(2), request(2), request(0), ack(0), ack(1), ack(2), endAck, header},
+         true},
+        {"silence up to the restart while the header is awaited",
+         {{5, SIMULATED_REPLY::silence()}, {6, SIMULATED_REPLY::silence()}, {7, SIMULATED_REPLY::silence()}},
+         {request(0), ack(0), ack(1), ack(2), endAck, header, header, header, header}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -371,17 +378,39 @@ TEST_F(RideDownload, SilenceResumesAtTheNextPageThenRestartsFromPageZero) {
             makePlugin();
         }
         connect(DEVICE_ORVEK_1);
-        auto unit = serve(orvekRide(3), DEVICE_ORVEK_1);
-        for (size_t i = 0; i < row.silentWrites; ++i) unit->replaceAnswer(2 + i, SIMULATED_REPLY::silence());
+        auto unit = serve(image, DEVICE_ORVEK_1);
+        for (const auto& replaced : row.replaced) unit->replaceAnswer(replaced.first, replaced.second);
         ASSERT_EQ(api->readRideDetail(RIDE, 3), 0u);
         ASSERT_TRUE(finished()) << payload("onError").convert_cast<std::string>();
         EXPECT_EQ(device->writes(), row.writes);
-        EXPECT_EQ(consoleLines(".......RESTART READING....... "), row.silentWrites >= 3 ? 1u : 0u);
+        EXPECT_EQ(consoleLines(".......RESTART READING....... "), row.restarted ? 1u : 0u);
         const FitCheckReport report = expectDeliveredFile(START_FILE);
         if (report.passed()) {
             EXPECT_EQ(heartRates(report), (std::vector<double>{121, 122, 177}));
         }
     }
+}
+
+// The end acknowledgement awaits no answer and its status is not looked at: when its write
+// fails, the header is still asked for and the ride completes.
+TEST_F(RideDownload, ALostEndAcknowledgementStillLeadsToTheHeader) {
+    shutDownPlugin();
+    auto gated = boost::make_shared<GatedHost>("read finished on page");
+    host = gated;
+    device->setResponder(responder);
+    makePlugin();
+    connect(DEVICE_ORVEK_GPS);
+    serve(gpsRide(2), DEVICE_ORVEK_GPS);
+    ASSERT_EQ(api->readRideDetail(RIDE, 2), 0u);
+    ASSERT_TRUE(gated->console->waitUntilHeld());  // the final page is stored, the end is next
+    device->failNext(Call::Write, FT_IO_ERROR);
+    gated->console->release();
+    ASSERT_TRUE(finished()) << payload("onError").convert_cast<std::string>();
+    const auto writes = device->calls(Call::Write);
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_EQ(writes[3].status, FT_IO_ERROR);
+    EXPECT_EQ(device->writes().back(), wireOf(buildSystemInfoRequest()));
+    expectDeliveredFile(START_FILE);
 }
 
 // Page numbers that lie outside the encoder's pages are never stored; they end the download.
