@@ -227,7 +227,9 @@ protected:
         EXPECT_EQ(result.size(), 1u);
         const std::vector<uint8_t> onDisk = fileBytes(files[0]);
         EXPECT_GT(onDisk.size(), 14u);
-        EXPECT_EQ(decodeBase64(result.at("result").convert_cast<std::string>()), onDisk);
+        const std::string text = result.at("result").convert_cast<std::string>();
+        EXPECT_EQ(text.size() % 4, 0u);  // padded with "=", one line
+        EXPECT_EQ(decodeBase64(text), onDisk);
         FitCheckReport report = runFitCheck(files[0].string());
         EXPECT_TRUE(report.passed()) << report.output;
         return report;
@@ -556,6 +558,8 @@ TEST_F(RideDownload, OtherRequestsAreRefusedWhileARideDownloads) {
     auto unit = serve(gpsRide(2), DEVICE_ORVEK_GPS);
     ASSERT_EQ(api->readRideDetail(RIDE, 2), 0u);
     EXPECT_EQ(api->readRideDetail(9, 9), RESULT_BUSY);
+    EXPECT_EQ(api->m_ride, RIDE);  // the refused call changed nothing
+    EXPECT_EQ(api->m_pageCount, 2);
     EXPECT_EQ(api->getFirmwareVersion(), RESULT_BUSY);
     EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
     ASSERT_TRUE(waitForEvent("onReadProgress"));
