@@ -122,22 +122,26 @@ uint32_t KestovanOrvekPluginAPI::closeDevice() {
     return status;
 }
 
-void KestovanOrvekPluginAPI::cancelReading() {
+void KestovanOrvekPluginAPI::cancelReading() { cancelRequest(); }
+
+bool KestovanOrvekPluginAPI::cancelRequest() {
     KestovanOrvekPluginPtr plugin = getPlugin();
-    plugin->stopReading();
+    // Released after the locks; a step still using the encoder keeps it alive until it lets go.
     boost::shared_ptr<FitFileEncoder> released;
-    {
+    // The flag is cleared as the request ends, under the link's lock: a new request cannot slip in
+    // between and lose its own flag.
+    return plugin->stopReadingAnd([&] {
         std::lock_guard<std::mutex> lock(m_encoderMutex);
         if (!m_busy) return;
         released.swap(m_encoder);
         m_busy = false;
-    }
-    // A step still using the encoder keeps it alive until it lets go.
+    });
 }
 
 void KestovanOrvekPluginAPI::hardReset() {
-    FT_HANDLE handle = m_ftHandle;
     KestovanOrvekPluginPtr plugin = getPlugin();
+    // Nobody takes the handle for a new request once the reset has begun.
+    FT_HANDLE handle = m_ftHandle.exchange(nullptr);
     plugin->callDriver([handle] {
         FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
         FT_ResetDevice(handle);
@@ -146,5 +150,4 @@ void KestovanOrvekPluginAPI::hardReset() {
         return FT_OK;
     });
     plugin->closePort(handle);
-    m_ftHandle = nullptr;
 }

@@ -53,9 +53,7 @@ void KestovanOrvekPluginAPI::reportResult(FB::VariantMap payload) {
 }
 
 void KestovanOrvekPluginAPI::raiseError(uint8_t code) {
-    KestovanOrvekPluginPtr plugin = getPlugin();
     // An error of a request that a newer one has replaced belongs to nobody.
-    if (!plugin->handlerRequestIsLatest()) return;
-    cancelReading();
+    if (!cancelRequest()) return;
     fireOnError("onError", static_cast<int16_t>(code));
 }

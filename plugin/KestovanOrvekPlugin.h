@@ -80,6 +80,10 @@ public:
     void setAltRequest(uint16_t* length, std::vector<uint8_t> bytes);
     // Ends the current request and flushes the device. A waiting run ends after its wait.
     void stopReading();
+    // The same, with whileStopping run under the link's lock as the request ends, so that the
+    // scripting object's state ends with it. Called by a handler whose request was replaced, it
+    // stops nothing and answers false.
+    bool stopReadingAnd(const std::function<void()>& whileStopping);
 
     // Driver calls of the scripting object on its own handle go through here, so that they and
     // the link's calls exclude each other. closePort also marks the link's copy of that handle
@@ -91,9 +95,8 @@ public:
     FT_STATUS writeDirect(FT_HANDLE handle, const std::vector<uint8_t>& bytes, uint16_t length);
 
     // True when called by a handler whose request has been neither stopped nor replaced (always
-    // true off the reader thread), and when its request has at least not been replaced.
+    // true off the reader thread).
     bool handlerRequestIsCurrent();
-    bool handlerRequestIsLatest();
     // Runs finish (a change of the scripting object's state, never a wait or a page call) only if
     // the calling handler's request is still current, atomically with respect to stopReading.
     bool finishHandlerRequest(const std::function<void()>& finish);

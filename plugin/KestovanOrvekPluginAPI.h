@@ -88,6 +88,9 @@ public:
 
 private:
     uint32_t startRequest(const CommandFrame& frame, ResponseHandler handler);
+    // Ends the running request (link stopped, encoder let go, busy flag cleared); false when called
+    // for a request that a newer one has replaced, which is left alone.
+    bool cancelRequest();
     void sendConnectRequest();
     void requestRidePage(uint16_t ride, uint16_t startPage);
     void requestNextRidePage(uint16_t page);

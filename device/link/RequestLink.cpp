@@ -110,11 +110,6 @@ bool KestovanOrvekPlugin::handlerRequestIsCurrent() {
     return t_handlerGeneration == 0 || isCurrentLocked(t_handlerGeneration);
 }
 
-bool KestovanOrvekPlugin::handlerRequestIsLatest() {
-    std::lock_guard<std::mutex> lock(m_linkMutex);
-    return t_handlerGeneration == 0 || t_handlerGeneration == m_generation;
-}
-
 bool KestovanOrvekPlugin::finishHandlerRequest(const std::function<void()>& finish) {
     std::lock_guard<std::mutex> lock(m_linkMutex);
     if (t_handlerGeneration != 0 && !isCurrentLocked(t_handlerGeneration)) return false;
@@ -153,20 +148,24 @@ void KestovanOrvekPlugin::setAltRequest(uint16_t* length, std::vector<uint8_t> b
     m_altRequest = std::move(bytes);
 }
 
-void KestovanOrvekPlugin::stopReading() {
+void KestovanOrvekPlugin::stopReading() { stopReadingAnd(nullptr); }
+
+bool KestovanOrvekPlugin::stopReadingAnd(const std::function<void()>& whileStopping) {
     {
         std::lock_guard<std::mutex> lock(m_linkMutex);
         // An error raised for a request that has since been replaced stops nothing.
-        if (t_handlerGeneration != 0 && t_handlerGeneration != m_generation) return;
+        if (t_handlerGeneration != 0 && t_handlerGeneration != m_generation) return false;
         m_reading = false;
         dropAltRequestLocked();
+        if (whileStopping) whileStopping();
     }
     std::lock_guard<std::mutex> driverLock(m_driverMutex);
-    if (!m_ftHandle) return;
+    if (!m_ftHandle) return true;
     FT_StopInTask(m_ftHandle);
     FT_Purge(m_ftHandle, FT_PURGE_RX | FT_PURGE_TX);
     FT_RestartInTask(m_ftHandle);
     FT_ResetDevice(m_ftHandle);
+    return true;
 }
 
 void KestovanOrvekPlugin::writeRequest(uint64_t generation) {
