@@ -181,6 +181,15 @@ protected:
 
     boost::filesystem::path outputFolder() const { return m_dataHome.path() / "Selvantrix"; }
 
+    // A new page with a new plugin object for the next row of a table, against the same unit.
+    void startOver(bool emptyOutputFolder) {
+        shutDownPlugin();
+        if (emptyOutputFolder) boost::filesystem::remove_all(outputFolder());
+        host = boost::make_shared<FB::TestBrowserHost>();
+        device->setResponder(responder);
+        makePlugin();
+    }
+
     std::vector<boost::filesystem::path> fitFiles() const {
         std::vector<boost::filesystem::path> files;
         if (!boost::filesystem::is_directory(outputFolder())) return files;
@@ -264,13 +273,7 @@ TEST_F(RideDownload, AWholeRideArrivesAsTheBase64TextOfItsCheckedFitFile) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            boost::filesystem::remove_all(outputFolder());
-            host = boost::make_shared<FB::TestBrowserHost>();
-            device->setResponder(responder);
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver(true);
         connect(row.model);
         const size_t serialOffset = row.model == DEVICE_ORVEK_1 ? SYSTEM_INFO_ORVEK_SERIAL_NUMBER_OFFSET
                                                                 : SYSTEM_INFO_ORVEK_GPS_SERIAL_NUMBER_OFFSET;
@@ -372,13 +375,7 @@ TEST_F(RideDownload, SilenceOrDamageResumesAtTheNextPageAndARestartBeginsAgain) 
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            boost::filesystem::remove_all(outputFolder());
-            host = boost::make_shared<FB::TestBrowserHost>();
-            device->setResponder(responder);
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver(true);
         connect(DEVICE_ORVEK_1);
         auto unit = serve(image, DEVICE_ORVEK_1);
         for (const auto& replaced : row.replaced) unit->replaceAnswer(replaced.first, replaced.second);
@@ -435,12 +432,7 @@ TEST_F(RideDownload, PagesOutsideTheEncoderEndTheDownloadWithAFailedRead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            host = boost::make_shared<FB::TestBrowserHost>();
-            device->setResponder(responder);
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver(false);
         connect(row.model);
         auto unit = serve(row.model == DEVICE_ORVEK_1 ? pagesOf(orvekRide(row.pagesServed))
                                                       : pagesOf(gpsRide(row.pagesServed)),
@@ -485,12 +477,7 @@ TEST_F(RideDownload, ShortAnswersAndAnUnwritableFileEndTheDownloadWithAFailedRea
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            host = boost::make_shared<FB::TestBrowserHost>();
-            device->setResponder(responder);
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver(false);
         boost::filesystem::remove_all(outputFolder());
         if (row.blockFolder) std::ofstream(outputFolder().string()) << "in the way";
         connect(DEVICE_ORVEK_GPS);
@@ -586,12 +573,7 @@ TEST_F(RideDownload, ADownloadEndedByThePageEndsQuietly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            host = boost::make_shared<FB::TestBrowserHost>();
-            device->setResponder(responder);
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver(false);
         connect(DEVICE_ORVEK_GPS);
         const GpsImage image = gpsRide(3);
         auto unit = serve(image, DEVICE_ORVEK_GPS);
