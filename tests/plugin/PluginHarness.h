@@ -115,6 +115,14 @@ protected:
         m_shutDown = true;
     }
 
+    // The page is loaded anew, as for the next row of a table: a new host and a new plugin object,
+    // against the same unit.
+    void startOver() {
+        shutDownPlugin();
+        host = boost::make_shared<FB::TestBrowserHost>();
+        makePlugin();
+    }
+
     // A probe on the fired name of the event with page name `name`.
     boost::shared_ptr<FiringProbe> probe(const std::string& name, std::function<std::string()> snapshot) {
         auto listener = boost::make_shared<FiringProbe>(std::move(snapshot));

@@ -159,7 +159,7 @@ TEST_F(DevicePort, AFailedConnectReturnsTheOrOfItsStatusesAndStaysBusy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        makePlugin();
+        if (&row != &rows[0]) startOver();
         device->clearCalls();
         for (const Failure& failure : row.failures) device->failNext(failure.call, failure.status);
         EXPECT_EQ(api->connectDevice(row.serial), row.result);
@@ -187,9 +187,6 @@ TEST_F(DevicePort, AFailedConnectReturnsTheOrOfItsStatusesAndStaysBusy) {
         EXPECT_EQ(device->isOpen(), row.opened);
         api->closeDevice();
         EXPECT_FALSE(device->isOpen());
-        host->shutdown();
-        plugin->shutdown();
-        host = boost::make_shared<FB::TestBrowserHost>();
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(RequestLink, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        makePlugin();
+        if (&row != &rows[0]) startOver();
         connect();
         for (const auto& reply : row.replies) responder->enqueue(reply);
         ASSERT_EQ(api->getFreeSpace(), 0u);
@@ -103,9 +103,6 @@ TEST_F(RequestLink, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
         } else {
             EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_READ_FAILED)));
         }
-        host->shutdown();
-        plugin->shutdown();
-        host = boost::make_shared<FB::TestBrowserHost>();
     }
 }
 

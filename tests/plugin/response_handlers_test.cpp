@@ -156,11 +156,7 @@ TEST_F(ResponseHandlers, EachAnswerGoesThroughTheDecoderOfItsRequestAndModel) {
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            host = boost::make_shared<FB::TestBrowserHost>();
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver();
         if (row.models.empty()) {
             ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
             ASSERT_TRUE(waitForEvent("onError"));

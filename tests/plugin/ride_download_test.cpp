@@ -181,13 +181,12 @@ protected:
 
     boost::filesystem::path outputFolder() const { return m_dataHome.path() / "Selvantrix"; }
 
-    // A new page with a new plugin object for the next row of a table, against the same unit.
-    void startOver(bool emptyOutputFolder) {
+    // The next row's page, optionally with an empty output folder, and the scripted responder back.
+    void startOver(bool emptyOutputFolder = false) {
         shutDownPlugin();
         if (emptyOutputFolder) boost::filesystem::remove_all(outputFolder());
-        host = boost::make_shared<FB::TestBrowserHost>();
         device->setResponder(responder);
-        makePlugin();
+        PluginHarness::startOver();
     }
 
     std::vector<boost::filesystem::path> fitFiles() const {
@@ -432,7 +431,7 @@ TEST_F(RideDownload, PagesOutsideTheEncoderEndTheDownloadWithAFailedRead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) startOver(false);
+        if (&row != &rows[0]) startOver();
         connect(row.model);
         auto unit = serve(row.model == DEVICE_ORVEK_1 ? pagesOf(orvekRide(row.pagesServed))
                                                       : pagesOf(gpsRide(row.pagesServed)),
@@ -477,7 +476,7 @@ TEST_F(RideDownload, ShortAnswersAndAnUnwritableFileEndTheDownloadWithAFailedRea
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) startOver(false);
+        if (&row != &rows[0]) startOver();
         boost::filesystem::remove_all(outputFolder());
         if (row.blockFolder) std::ofstream(outputFolder().string()) << "in the way";
         connect(DEVICE_ORVEK_GPS);
@@ -515,11 +514,7 @@ TEST_F(RideDownload, TheLastConnectAnswerChoosesTheEncoder) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) {
-            shutDownPlugin();
-            host = boost::make_shared<FB::TestBrowserHost>();
-            makePlugin();
-        }
+        if (&row != &rows[0]) startOver();
         device->setResponder(responder);
         boost::filesystem::remove_all(outputFolder());
         if (row.models.empty()) {
@@ -573,7 +568,7 @@ TEST_F(RideDownload, ADownloadEndedByThePageEndsQuietly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row != &rows[0]) startOver(false);
+        if (&row != &rows[0]) startOver();
         connect(DEVICE_ORVEK_GPS);
         const GpsImage image = gpsRide(3);
         auto unit = serve(image, DEVICE_ORVEK_GPS);
