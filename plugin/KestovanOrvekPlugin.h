@@ -139,9 +139,11 @@ private:
     boost::shared_ptr<KestovanOrvekPluginAPI> scriptingObject();
 
     bool isCurrentLocked(uint64_t generation) const;
-    // A driver call on the link's handle for the run of generation; false, without a call, when
-    // the request is no longer current or the link's handle is invalid.
-    bool linkDriverCall(uint64_t generation, const std::function<void(FT_HANDLE)>& call);
+    // A driver call on the link's handle for the run of generation. No call is made when the
+    // request is no longer current (the run then ends) or the link's handle is invalid (the call
+    // counts as failed).
+    enum class DriverCall { Made, NotCurrent, NoHandle };
+    DriverCall linkDriverCall(uint64_t generation, const std::function<void(FT_HANDLE)>& call);
     void dropAltRequestLocked();
     void joinReaderThreads();
 

@@ -55,8 +55,6 @@ private:
     HANDLE m_event;
 };
 
-enum class DriverCall { Made, NotCurrent, NoHandle };
-
 } // namespace
 
 bool KestovanOrvekPlugin::isCurrentLocked(uint64_t generation) const {
@@ -68,16 +66,16 @@ void KestovanOrvekPlugin::dropAltRequestLocked() {
     m_altRequestLength = 0;
 }
 
-bool KestovanOrvekPlugin::linkDriverCall(uint64_t generation,
-                                         const std::function<void(FT_HANDLE)>& call) {
+KestovanOrvekPlugin::DriverCall KestovanOrvekPlugin::linkDriverCall(
+    uint64_t generation, const std::function<void(FT_HANDLE)>& call) {
     std::lock_guard<std::mutex> driverLock(m_driverMutex);
     {
         std::lock_guard<std::mutex> lock(m_linkMutex);
-        if (!isCurrentLocked(generation)) return false;
+        if (!isCurrentLocked(generation)) return DriverCall::NotCurrent;
     }
-    if (!m_ftHandle) return false;
+    if (!m_ftHandle) return DriverCall::NoHandle;
     call(m_ftHandle);
-    return true;
+    return DriverCall::Made;
 }
 
 FT_STATUS KestovanOrvekPlugin::callDriver(const std::function<FT_STATUS()>& call) {
@@ -215,13 +213,10 @@ void KestovanOrvekPlugin::writeRequest(uint64_t generation) {
 
     FT_STATUS status = FT_INVALID_HANDLE;
     DWORD written = 0;
-    bool called = linkDriverCall(generation, [&](FT_HANDLE handle) {
+    const DriverCall call = linkDriverCall(generation, [&](FT_HANDLE handle) {
         status = FT_Write(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written);
     });
-    if (!called) {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        if (!isCurrentLocked(generation)) return;  // stopped meanwhile: nothing to report
-    }
+    if (call == DriverCall::NotCurrent) return;  // stopped meanwhile: nothing to report
     if (status == FT_OK)
         log(FB::variant_list_of("write: FT_OK, bytesWritten = ")(static_cast<uint32_t>(written)));
     else
@@ -304,10 +299,9 @@ void KestovanOrvekPlugin::runReader(uint64_t generation, HANDLE rxEvent,
     auto queueCount = [&] {
         status = FT_OTHER_ERROR;
         waiting = 0;
-        if (!linkDriverCall(generation, [&](FT_HANDLE handle) { status = FT_GetQueueStatus(handle, &waiting); })) {
-            std::lock_guard<std::mutex> lock(m_linkMutex);
-            if (!isCurrentLocked(generation)) return false;
-        }
+        if (linkDriverCall(generation, [&](FT_HANDLE handle) { status = FT_GetQueueStatus(handle, &waiting); }) ==
+            DriverCall::NotCurrent)
+            return false;
         if (status != FT_OK) waiting = 0;
         return true;
     };
@@ -344,13 +338,10 @@ void KestovanOrvekPlugin::runReader(uint64_t generation, HANDLE rxEvent,
     DWORD read = 0;
     if (toRead > 0) {
         FT_STATUS readStatus = FT_OTHER_ERROR;
-        bool called = linkDriverCall(generation, [&](FT_HANDLE handle) {
-            readStatus = FT_Read(handle, frame.bytes.get(), toRead, &read);
-        });
-        if (!called) {
-            std::lock_guard<std::mutex> lock(m_linkMutex);
-            if (!isCurrentLocked(generation)) return;
-        }
+        if (linkDriverCall(generation, [&](FT_HANDLE handle) {
+                readStatus = FT_Read(handle, frame.bytes.get(), toRead, &read);
+            }) == DriverCall::NotCurrent)
+            return;
         if (readStatus != FT_OK || read > toRead) read = 0;
     }
     log(FB::variant_list_of("recieved = ")(static_cast<uint32_t>(read)));
