@@ -6,6 +6,7 @@
 #include "ByteFields.h"
 #include "CommandFrame.h"
 #include "FitFileEncoder.h"
+#include "HeldPorts.h"
 
 #include <algorithm>
 #include <new>
@@ -58,13 +59,13 @@ uint32_t KestovanOrvekPluginAPI::getDeviceList() {
             status = FT_GetDeviceInfoList(nodes.data(), &filled);
             m_deviceCount = filled;
             if (status == FT_OK) {
-                const FT_HANDLE own = m_ftHandle;
                 const size_t records = std::min<size_t>(filled, nodes.size());
                 for (size_t i = 0; i < records; ++i) {
                     devices.push_back(deviceMap(nodes[i]));
-                    // The device this object holds open is listed with its handle; closing it
-                    // here would end the connection behind the page's back.
-                    if (!own || nodes[i].ftHandle != own) FT_Close(nodes[i].ftHandle);
+                    // A device that a plugin object of this process holds open is listed with its
+                    // handle; closing it here would end that connection behind its page's back.
+                    // A handle nobody here holds was left behind and is freed.
+                    if (!heldports::isHeld(nodes[i].ftHandle)) FT_Close(nodes[i].ftHandle);
                 }
             }
         }
@@ -77,10 +78,9 @@ uint32_t KestovanOrvekPluginAPI::getDeviceList() {
 uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
-    if (m_ftHandle) {
-        plugin->closePort(m_ftHandle);
-        m_ftHandle = nullptr;
-    }
+    // Whatever this connect meets, the unit connected before is gone.
+    plugin->forgetDeviceModel();
+    if (m_ftHandle) closeHeldPort(*plugin);
     if (serialNumber.empty()) return RESULT_BUSY;
     m_busy = true;
     m_serialNumber = serialNumber;
@@ -88,6 +88,7 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     FT_HANDLE handle = nullptr;
     FT_STATUS status = FT_OpenEx(const_cast<char*>(m_serialNumber.c_str()), FT_OPEN_BY_SERIAL_NUMBER, &handle);
     m_ftHandle = handle;
+    heldports::hold(handle);
     // Every call of the sequence runs, whatever the earlier ones returned.
     status |= plugin->callDriver([&] { return FT_SetBaudRate(handle, SERIAL_BAUD_RATE); });
     status |= plugin->callDriver([&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
@@ -117,9 +118,7 @@ void KestovanOrvekPluginAPI::reportConnected() {
 uint32_t KestovanOrvekPluginAPI::closeDevice() {
     if (m_busy) cancelReading();
     KestovanOrvekPluginPtr plugin = getPlugin();
-    FT_STATUS status = plugin->closePort(m_ftHandle);
-    m_ftHandle = nullptr;
-    return status;
+    return closeHeldPort(*plugin);
 }
 
 void KestovanOrvekPluginAPI::cancelReading() { cancelRequest(); }
@@ -150,4 +149,14 @@ void KestovanOrvekPluginAPI::hardReset() {
         return FT_OK;
     });
     plugin->closePort(handle);
+    heldports::release(handle);
+}
+
+FT_STATUS KestovanOrvekPluginAPI::closeHeldPort(KestovanOrvekPlugin& plugin) {
+    const FT_HANDLE handle = m_ftHandle;
+    const FT_STATUS status = plugin.closePort(handle);
+    m_ftHandle = nullptr;
+    // Released only once closed: until then the handle is still ours for any other list.
+    heldports::release(handle);
+    return status;
 }

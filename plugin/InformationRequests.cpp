@@ -4,14 +4,27 @@
 
 #include "CommandFrame.h"
 
-uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, ResponseHandler handler) {
+uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, ResponseHandler handler,
+                                              ModelUse model, bool* sent) {
+    if (sent) *sent = false;
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
     m_busy = true;
+    if (model == ModelUse::Decodes && failWithoutModel(*plugin)) return FT_OK;
     CommandFrame request = frame;
     FT_HANDLE handle = m_ftHandle;
     plugin->sendRequest(&handle, &request.length, request.bytes, handler);
+    if (sent) *sent = true;
     return FT_OK;
+}
+
+bool KestovanOrvekPluginAPI::failWithoutModel(KestovanOrvekPlugin& plugin) {
+    // Until a connect has been answered the layouts of the unit are unknown; reading its answers
+    // with those of the unit connected before would hand the page wrong values as good ones.
+    if (plugin.deviceModel() != 0) return false;
+    log(FB::variant_list_of("no device model: connect first"));
+    raiseError(ERROR_READ_FAILED);
+    return true;
 }
 
 uint32_t KestovanOrvekPluginAPI::getFirmwareVersion() {
@@ -23,7 +36,7 @@ uint32_t KestovanOrvekPluginAPI::getFreeSpace() {
 }
 
 uint32_t KestovanOrvekPluginAPI::getSystemInfo() {
-    return startRequest(buildSystemInfoRequest(), &KestovanOrvekPlugin::handleSystemInfo);
+    return startRequest(buildSystemInfoRequest(), &KestovanOrvekPlugin::handleSystemInfo, ModelUse::Decodes);
 }
 
 uint32_t KestovanOrvekPluginAPI::getUserInfo() {
@@ -31,12 +44,14 @@ uint32_t KestovanOrvekPluginAPI::getUserInfo() {
 }
 
 uint32_t KestovanOrvekPluginAPI::getAntInfo() {
-    return startRequest(buildAntInfoRequest(), &KestovanOrvekPlugin::handleAntInfo);
+    return startRequest(buildAntInfoRequest(), &KestovanOrvekPlugin::handleAntInfo, ModelUse::Decodes);
 }
 
 uint32_t KestovanOrvekPluginAPI::readRideSummary() {
-    uint32_t result = startRequest(buildRideSummaryRequest(), &KestovanOrvekPlugin::handleRideSummary);
-    if (result != FT_OK) return result;
+    bool sent = false;
+    const uint32_t result = startRequest(buildRideSummaryRequest(), &KestovanOrvekPlugin::handleRideSummary,
+                                         ModelUse::Decodes, &sent);
+    if (!sent) return result;
     // The ride list takes seconds to arrive: the page learns at once that it is being read.
     FB::VariantMap progress;
     progress["text"] = "reading from device";

@@ -80,9 +80,9 @@ public:
     void setAltRequest(uint16_t* length, std::vector<uint8_t> bytes);
     // Ends the current request and flushes the device. A waiting run ends after its wait.
     void stopReading();
-    // The same, with whileStopping run under the link's lock as the request ends, so that the
-    // scripting object's state ends with it. Called by a handler whose request was replaced, it
-    // stops nothing and answers false.
+    // The same, with whileStopping run under the link's lock once the device has been flushed, so
+    // that the scripting object's state ends with the request and no new request can start before
+    // the flush. Called by a handler whose request was replaced, it stops nothing and answers false.
     bool stopReadingAnd(const std::function<void()>& whileStopping);
 
     // Driver calls of the scripting object on its own handle go through here, so that they and
@@ -117,7 +117,10 @@ public:
     void handleRideDetailPage(const ReceivedFrame& frame);
     void handleRideDetailHeader(const ReceivedFrame& frame);
 
+    // The model of the head unit that answered the latest connect; 0 while none is known, from
+    // the start of a connect until its answer.
     uint16_t deviceModel() const { return m_deviceModel; }
+    void forgetDeviceModel() { m_deviceModel = 0; }
     bool connected() const { return m_connected; }
 
     // One message to the page console; errors on the way are dropped, because the reader thread,

@@ -2,6 +2,7 @@
 
 #include "ByteFields.h"
 #include "FitFileEncoder.h"
+#include "HeldPorts.h"
 #include "PageConsole.h"
 #include "script_error.h"
 
@@ -27,8 +28,9 @@ KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plu
     registerProperty("version", FB::make_property(this, &KestovanOrvekPluginAPI::getVersion));
 }
 
-// The handle and any encoder were released by closeDevice, which the plugin's shutdown calls.
-KestovanOrvekPluginAPI::~KestovanOrvekPluginAPI() = default;
+// The handle and any encoder were released by closeDevice, which the plugin's shutdown calls. A
+// handle still held here stays open, no longer held by anyone: the next device list frees it.
+KestovanOrvekPluginAPI::~KestovanOrvekPluginAPI() { heldports::release(m_ftHandle); }
 
 KestovanOrvekPluginPtr KestovanOrvekPluginAPI::getPlugin() {
     KestovanOrvekPluginPtr plugin = m_plugin.lock();

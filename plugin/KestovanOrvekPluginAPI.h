@@ -87,7 +87,15 @@ public:
     std::atomic<uint16_t> m_pageCount{0};
 
 private:
-    uint32_t startRequest(const CommandFrame& frame, ResponseHandler handler);
+    // Whether the answer of a request is read with the layouts of the connected unit's model.
+    enum class ModelUse { None, Decodes };
+    // Claims the busy flag and sends the request; *sent (when given) tells whether it went out.
+    uint32_t startRequest(const CommandFrame& frame, ResponseHandler handler, ModelUse model = ModelUse::None,
+                          bool* sent = nullptr);
+    // With no model known, ends the request that holds the busy flag with a failed read.
+    bool failWithoutModel(KestovanOrvekPlugin& plugin);
+    // Closes the port this object holds and lets go of it; the status of the close.
+    FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
     // Ends the running request (link stopped, encoder let go, busy flag cleared); false when called
     // for a request that a newer one has replaced, which is left alone.
     bool cancelRequest();

@@ -27,6 +27,7 @@ uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
     m_ride = ride;
     m_pageCount = pages;
     m_nextPage = 0;
+    if (failWithoutModel(*plugin)) return FT_OK;
     boost::shared_ptr<FitFileEncoder> encoder;
     try {
         if (plugin->deviceModel() == DEVICE_ORVEK_1)

@@ -128,7 +128,10 @@ void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length,
         size_t count = length ? *length : 0;
         m_requestLength = static_cast<uint16_t>(std::min(count, bytes.size()));
         m_request = std::move(bytes);
-        m_restarted = false;
+        // The one restart belongs to the whole exchange a page call began: a ride download's page
+        // acknowledgements and its header request go on with it. Re-armed on every page, a page
+        // that never arrives would restart the ride from its first page forever.
+        if (t_handlerGeneration == 0) m_restarted = false;
         m_useAltRequest = false;
         m_writeCount = 0;
         m_reading = true;
@@ -149,20 +152,29 @@ void KestovanOrvekPlugin::setAltRequest(uint16_t* length, std::vector<uint8_t> b
 void KestovanOrvekPlugin::stopReading() { stopReadingAnd(nullptr); }
 
 bool KestovanOrvekPlugin::stopReadingAnd(const std::function<void()>& whileStopping) {
+    // The driver lock is held from the stop to the end of the flush, and whileStopping (which
+    // frees the scripting object for the next request) runs only after the flush: a new request
+    // can neither write nor register its event before the purge and the reset, which would eat
+    // its answer. sendRequest takes the two locks in the same order, so nobody can replace the
+    // stopped request in between.
+    std::lock_guard<std::mutex> driverLock(m_driverMutex);
     {
         std::lock_guard<std::mutex> lock(m_linkMutex);
         // An error raised for a request that has since been replaced stops nothing.
         if (t_handlerGeneration != 0 && t_handlerGeneration != m_generation) return false;
         m_reading = false;
         dropAltRequestLocked();
-        if (whileStopping) whileStopping();
     }
-    std::lock_guard<std::mutex> driverLock(m_driverMutex);
-    if (!m_ftHandle) return true;
-    FT_StopInTask(m_ftHandle);
-    FT_Purge(m_ftHandle, FT_PURGE_RX | FT_PURGE_TX);
-    FT_RestartInTask(m_ftHandle);
-    FT_ResetDevice(m_ftHandle);
+    if (m_ftHandle) {
+        FT_StopInTask(m_ftHandle);
+        FT_Purge(m_ftHandle, FT_PURGE_RX | FT_PURGE_TX);
+        FT_RestartInTask(m_ftHandle);
+        FT_ResetDevice(m_ftHandle);
+    }
+    if (whileStopping) {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        whileStopping();
+    }
     return true;
 }
 

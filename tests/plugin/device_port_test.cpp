@@ -289,3 +289,79 @@ TEST_F(DevicePort, HardResetClosesThePortAndLeavesTheRequestToEndByItself) {
     EXPECT_FALSE(api->isBusy());
     EXPECT_EQ(api->closeDevice(), FT_INVALID_HANDLE);
 }
+
+namespace {
+
+// Notes the busy flag each time the link flushes the device, on the thread that flushes.
+class FlushWitness : public ftd2xx::ScriptedResponder {
+public:
+    explicit FlushWitness(std::function<bool()> busy) : m_busy(std::move(busy)) {}
+
+    void onControl(ftd2xx::SimulatedDevice&, Call call) override {
+        if (call != Call::Purge && call != Call::ResetDevice) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(m_busy() ? "busy" : "idle");
+    }
+
+    std::vector<std::string> seen() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    std::function<bool()> m_busy;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_seen;
+};
+
+}  // namespace
+
+// A request ends, by the page's cancel or by its own failure, only once the device has been
+// flushed: a page call that the cleared flag lets in cannot have its answer purged or reset away.
+TEST_F(DevicePort, TheBusyFlagIsClearedOnlyAfterTheLinksFlush) {
+    connect();
+    auto witness = std::make_shared<FlushWitness>([this] { return api->isBusy(); });
+    witness->setFallback(SIMULATED_REPLY::silence());
+    device->setResponder(witness);
+
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    api->cancelReading();
+    EXPECT_EQ(witness->seen(), (std::vector<std::string>{"busy", "busy"}));
+    EXPECT_FALSE(api->isBusy());
+
+    // Unbroken silence: the request fails on the reader thread and flushes there.
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    ASSERT_TRUE(waitForEvent("onError"));
+    EXPECT_EQ(witness->seen(), (std::vector<std::string>{"busy", "busy", "busy", "busy"}));
+    EXPECT_FALSE(api->isBusy());
+}
+
+// Two plugin objects share the driver: one object's device list leaves the other's open port
+// alone, and a handle that no plugin object holds is still freed.
+TEST_F(DevicePort, ADeviceListLeavesThePortsOfOtherPluginObjectsOpen) {
+    auto other = std::make_shared<ftd2xx::SimulatedDevice>(OTHER_SERIAL, "Second head unit");
+    ftd2xx::SimulatedDeviceRegistry::add(other);
+    FT_HANDLE strayHandle = nullptr;
+    ASSERT_EQ(FT_OpenEx(const_cast<char*>(OTHER_SERIAL), FT_OPEN_BY_SERIAL_NUMBER, &strayHandle), FT_OK);
+    connect();
+
+    auto secondPlugin = boost::make_shared<KestovanOrvekPlugin>();
+    secondPlugin->SetHost(host);
+    auto second = FB::ptr_cast<KestovanOrvekPluginAPI>(secondPlugin->getRootJSAPI());
+    EXPECT_EQ(second->getDeviceList(), 0u);
+
+    EXPECT_TRUE(device->isOpen());
+    EXPECT_FALSE(other->isOpen());
+    EXPECT_EQ(FT_Close(strayHandle), FT_INVALID_HANDLE);
+    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    ASSERT_EQ(api->getFirmwareVersion(), 0u);
+    ASSERT_TRUE(waitForEvent("onReadFinished"));
+    ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+    EXPECT_EQ(api->closeDevice(), 0u);
+
+    // Once the first object has closed its port, the second can open it.
+    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    EXPECT_EQ(second->connectDevice(TEST_SERIAL), 0u);
+    ASSERT_TRUE(host->pumpUntil([&] { return !second->isBusy(); }));
+    secondPlugin->shutdown();
+}

@@ -73,7 +73,7 @@ TEST_F(InformationRequests, TheFlagIsClearedAfterAnAnswerIsFiredAndBeforeAnError
 
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);  // the unit stays silent
     ASSERT_TRUE(waitForEvent("onError"));
-    ASSERT_EQ(api->getSystemInfo(), 0u);  // the port stayed open; still no connect answer
+    ASSERT_EQ(api->getUserInfo(), 0u);  // the port stayed open; still no connect answer
     ASSERT_TRUE(waitForEvent("onError", 2));
     EXPECT_EQ(device->calls(Call::Write).size(), 2u);  // no resends before a connect answer
 
@@ -107,4 +107,36 @@ TEST_F(InformationRequests, AnErrorWithNothingRunningStopsTheLinkAndIsStillFired
     ASSERT_TRUE(waitForEvent("onError"));
     EXPECT_EQ(events("onError")[0].args, (FB::VariantList{FB::variant("onError"), FB::variant(int16_t(2))}));
     EXPECT_TRUE(device->isOpen());
+}
+
+// A connect forgets the unit connected before. Until its answer names the model, a request whose
+// answer is read with the model's layouts ends at once with a failed read and sends nothing; the
+// others go out as ever.
+TEST_F(InformationRequests, RequestsThatNeedTheModelFailUntilAConnectIsAnswered) {
+    connect(DEVICE_ORVEK_GPS);
+    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);  // the identification goes unanswered
+    ASSERT_TRUE(waitForEvent("onError"));
+    ASSERT_EQ(plugin->deviceModel(), 0u);
+
+    const std::pair<const char*, uint32_t (KestovanOrvekPluginAPI::*)()> needModel[] = {
+        {"getSystemInfo", &KestovanOrvekPluginAPI::getSystemInfo},
+        {"getAntInfo", &KestovanOrvekPluginAPI::getAntInfo},
+        {"readRideSummary", &KestovanOrvekPluginAPI::readRideSummary},
+    };
+    for (const auto& request : needModel) {
+        SCOPED_TRACE(request.first);
+        device->clearCalls();
+        const size_t errors = events("onError").size();
+        ASSERT_EQ((api.get()->*request.second)(), 0u);
+        EXPECT_FALSE(api->isBusy());
+        ASSERT_TRUE(waitForEvent("onError", errors + 1));
+        EXPECT_EQ(payload("onError", errors), FB::variant(int16_t(ERROR_READ_FAILED)));
+        EXPECT_TRUE(device->writes().empty());
+    }
+    EXPECT_TRUE(events("onReadProgress").empty());
+    EXPECT_TRUE(events("onReadFinished").empty());
+
+    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    ASSERT_EQ(api->getFreeSpace(), 0u);
+    ASSERT_TRUE(waitForEvent("onReadFinished"));
 }

@@ -15,10 +15,12 @@ std::vector<uint8_t> freeSpaceAnswer() {
     return answerWire(answerContent({0x00, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00}, 0x02));
 }
 
-// Lower bounds are exact (a wait never ends early); upper bounds only leave room for a busy machine.
-void expectAbout(double actual, double expected, const char* what) {
-    EXPECT_GE(actual, expected - 5.0) << what;
-    EXPECT_LT(actual, expected + 1500.0) << what;
+// One step of the silence rules after the step before: it waited out one whole response timeout
+// (a wait never ends early) and not a second one. The gap is measured per step, so a busy machine's
+// delays do not add up.
+void expectOneTimeoutAfter(double previous, double actual, const char* what) {
+    EXPECT_GE(actual - previous, RESPONSE_TIMEOUT_MS - 5.0) << what;
+    EXPECT_LT(actual - previous, 2.0 * RESPONSE_TIMEOUT_MS) << what;
 }
 
 } // namespace
@@ -34,10 +36,10 @@ TEST_F(RequestLink, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
 
     std::vector<double> writes = writeTimes();
     ASSERT_EQ(writes.size(), 4u);
-    expectAbout(writes[1] - writes[0], 3000, "first resend");
-    expectAbout(writes[2] - writes[0], 6000, "second resend");
-    expectAbout(writes[3] - writes[0], 9000, "restart");
-    expectAbout(failedAt - writes[0], 12000, "error");
+    expectOneTimeoutAfter(writes[0], writes[1], "first resend");
+    expectOneTimeoutAfter(writes[1], writes[2], "second resend");
+    expectOneTimeoutAfter(writes[2], writes[3], "restart");
+    expectOneTimeoutAfter(writes[3], failedAt, "error");
     const CommandFrame version = buildVersionRequest();
     for (const auto& bytes : device->writes()) EXPECT_EQ(bytes, version.bytes);
 

@@ -135,8 +135,9 @@ TEST_F(ResponseHandlers, TheFirstPayloadByteOfTheConnectAnswerNamesTheModel) {
 }
 
 // Each request writes its command and reports what its decoder reads from the answer: the
-// first-generation decoders after a first-generation connect answer, the GPS ones after any other
-// and before any connect answer at all.
+// first-generation decoders after a first-generation connect answer, the GPS ones after any other.
+// Before any connect answer no model is known: the requests whose layouts differ between the
+// models end with a failed read without writing, the others are read as ever.
 TEST_F(ResponseHandlers, EachAnswerGoesThroughTheDecoderOfItsRequestAndModel) {
     struct Row {
         const char* name;
@@ -162,14 +163,24 @@ TEST_F(ResponseHandlers, EachAnswerGoesThroughTheDecoderOfItsRequestAndModel) {
             ASSERT_TRUE(waitForEvent("onError"));
         }
         for (uint8_t model : row.models) connectWith(versionAnswer(model));
+        size_t failedForTheModel = 0;
         for (const Request& request : list) {
             SCOPED_TRACE(request.name);
             device->clearCalls();
+            if (row.models.empty() && request.firstGeneration != request.gps) {
+                const size_t errors = events("onError").size();
+                EXPECT_EQ(((*api).*request.method)(), 0u);
+                ASSERT_TRUE(waitForEvent("onError", errors + 1));
+                EXPECT_EQ(payload("onError", errors), FB::variant(int16_t(ERROR_READ_FAILED)));
+                EXPECT_TRUE(device->writes().empty());
+                ++failedForTheModel;
+                continue;
+            }
             const FB::variant expected = row.firstGeneration ? request.firstGeneration : request.gps;
             EXPECT_EQ(ask(request.method, answerWire(request.content)), expected);
             EXPECT_EQ(device->writes(), std::vector<std::vector<uint8_t>>{wireOf(request.frame)});
         }
-        EXPECT_TRUE(events("onError").size() == (row.models.empty() ? 1u : 0u));
+        EXPECT_EQ(events("onError").size(), row.models.empty() ? 1u + failedForTheModel : 0u);
     }
     // The layouts that differ between the models give different results for the same answer.
     for (const Request& request : list) {

@@ -498,38 +498,50 @@ TEST_F(RideDownload, ShortAnswersAndAnUnwritableFileEndTheDownloadWithAFailedRea
 
 // The model of the last connect answer chooses the encoder, GPS when no answer came yet. The two
 // read the same start bytes differently (plain or packed BCD), and the file name shows which read.
+// The model of the latest connect chooses the encoder. A connect forgets the unit before it: while
+// its identification is unanswered no model is known, and a download ends with a failed read and
+// writes no file rather than read the ride with another model's layouts.
 TEST_F(RideDownload, TheLastConnectAnswerChoosesTheEncoder) {
     struct Row {
         const char* name;
-        std::vector<uint8_t> models;  // connect answers, in order; none: the connect met silence
-        const char* file;
+        std::vector<uint8_t> models;  // connect answers, in order
+        bool lastConnectSilent;       // then a connect whose identification meets silence
+        const char* file;             // none: the download fails
     };
     const Row rows[] = {
-        {"no connect answer", {}, "14-3-14_9-7-5.fit"},
-        {"first generation", {0x12}, "20-3-20_9-7-5.fit"},
-        {"GPS", {0x13}, "14-3-14_9-7-5.fit"},
-        {"another model byte", {0x14}, "14-3-14_9-7-5.fit"},
-        {"first generation, then GPS", {0x12, 0x13}, "14-3-14_9-7-5.fit"},
-        {"GPS, then first generation", {0x13, 0x12}, "20-3-20_9-7-5.fit"},
+        {"no connect answer", {}, true, nullptr},
+        {"first generation", {0x12}, false, "20-3-20_9-7-5.fit"},
+        {"GPS", {0x13}, false, "14-3-14_9-7-5.fit"},
+        {"another model byte", {0x14}, false, "14-3-14_9-7-5.fit"},
+        {"first generation, then GPS", {0x12, 0x13}, false, "14-3-14_9-7-5.fit"},
+        {"GPS, then first generation", {0x13, 0x12}, false, "20-3-20_9-7-5.fit"},
+        {"GPS, then an unanswered connect", {0x13}, true, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (&row != &rows[0]) startOver();
         device->setResponder(responder);
         boost::filesystem::remove_all(outputFolder());
-        if (row.models.empty()) {
-            ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);  // silence: the port stays open
-            ASSERT_TRUE(waitForEvent("onError"));
-            ASSERT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
-        }
         for (uint8_t model : row.models) connect(model);  // each connect closes the port and opens it again
+        if (row.lastConnectSilent) {
+            const size_t errors = events("onError").size();
+            ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);  // silence: the port stays open
+            ASSERT_TRUE(waitForEvent("onError", errors + 1));
+            ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        }
         // A GPS ride: the first generation reads no samples from it but still writes its file.
-        serve(gpsRide(1), DEVICE_ORVEK_GPS);
+        auto unit = serve(gpsRide(1), DEVICE_ORVEK_GPS);
         const size_t errorsBefore = events("onError").size();
         ASSERT_EQ(api->readRideDetail(RIDE, 1), 0u);
         ASSERT_TRUE(host->pumpUntil([&] { return !events("onReadFinished").empty() || events("onError").size() > errorsBefore; }));
-        ASSERT_EQ(events("onError").size(), errorsBefore);
         const std::vector<boost::filesystem::path> files = fitFiles();
+        if (!row.file) {
+            EXPECT_EQ(payload("onError", errorsBefore), FB::variant(int16_t(ERROR_READ_FAILED)));
+            EXPECT_TRUE(files.empty());
+            EXPECT_EQ(unit->writes(), 0u);
+            continue;
+        }
+        ASSERT_EQ(events("onError").size(), errorsBefore);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].filename().string(), row.file);
     }

@@ -204,6 +204,47 @@ TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGiv
     EXPECT_GE(faulty.headUnit().requestCount(), clean.headUnit().requestCount() + 4) << "a resend for each fault";
 }
 
+// A download gets one restart in all, not one for every page: a page still lost after the restart
+// ends the download with a failed read instead of starting the ride over and over; a loss that
+// the restart cures still completes the ride. Three losses in a row outlast the two resends.
+TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed)
+{
+    struct Row {
+        const char* name;
+        int page;  // -1: the final page
+        uint32_t times;
+        bool completes;
+    };
+    const Row rows[] = {
+        {"a middle page lost up to the restart", 1, 3, true},
+        {"a middle page never delivered", 1, 1000, false},
+        {"the final page never delivered", -1, 1000, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint16_t pages = SimulatedUnitRegistration(unitOf(HeadUnitModel::ORVEK_GPS, "PAGES")).headUnit().rides()[2].pageCount;
+        ASSERT_GE(pages, 2u);
+        FAULT_PLAN faults;
+        faults.droppedPages = {PAGE_DROP{row.page < 0 ? pages : static_cast<uint16_t>(row.page), row.times}};
+        const std::string serial = "LOSSY-" + std::to_string(&row - rows);
+        SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, serial, faults));
+        connectTo(serial);
+        host->clearConsole();
+        const size_t errors = events("onError").size();
+        EXPECT_EQ(row.completes, !download(2, pages).empty());
+        EXPECT_EQ(row.completes ? errors : errors + 1, events("onError").size());
+        if (!row.completes) {
+            EXPECT_EQ(FB::variant(int16_t(2)), payload("onError", errors));
+        }
+        size_t restarts = 0;
+        for (const FB::ConsoleCall& call : host->consoleCalls())
+            if (call.args.at(0).convert_cast<FB::VariantList>().at(0) == FB::variant(".......RESTART READING....... "))
+                ++restarts;
+        EXPECT_EQ(1u, restarts);
+        ASSERT_EQ(0u, api->closeDevice());
+    }
+}
+
 TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed)
 {
     FAULT_PLAN faults;
