@@ -90,11 +90,11 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     m_ftHandle = handle;
     heldports::hold(handle);
     // Every call of the sequence runs, whatever the earlier ones returned.
-    status |= plugin->callDriver([&] { return FT_SetBaudRate(handle, SERIAL_BAUD_RATE); });
-    status |= plugin->callDriver([&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
-    status |= plugin->callDriver([&] { return FT_SetUSBParameters(handle, USB_IN_TRANSFER_SIZE, USB_OUT_TRANSFER_SIZE); });
-    status |= plugin->callDriver([&] { return FT_SetTimeouts(handle, SERIAL_TIMEOUT_MS, SERIAL_TIMEOUT_MS); });
-    status |= plugin->callDriver([&] { return FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX); });
+    status |= plugin->link().callDriver([&] { return FT_SetBaudRate(handle, SERIAL_BAUD_RATE); });
+    status |= plugin->link().callDriver([&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
+    status |= plugin->link().callDriver([&] { return FT_SetUSBParameters(handle, USB_IN_TRANSFER_SIZE, USB_OUT_TRANSFER_SIZE); });
+    status |= plugin->link().callDriver([&] { return FT_SetTimeouts(handle, SERIAL_TIMEOUT_MS, SERIAL_TIMEOUT_MS); });
+    status |= plugin->link().callDriver([&] { return FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX); });
     if (status == FT_OK) sendConnectRequest();
     return status;
 }
@@ -106,13 +106,13 @@ void KestovanOrvekPluginAPI::sendConnectRequest() {
     plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleConnectReply);
 }
 
-void KestovanOrvekPluginAPI::reportConnected() {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    if (!plugin->handlerRequestIsCurrent()) return;
+void KestovanOrvekPluginAPI::reportConnected(const RequestTicket& ticket) {
     FB::VariantMap payload;
     payload["result"] = "connected";
-    fireOnDeviceConnected("onDeviceConnected", payload);
-    plugin->finishHandlerRequest([this] { m_busy = false; });
+    getPlugin()->link().commitIfCurrent(ticket, [&] {
+        fireOnDeviceConnected("onDeviceConnected", payload);
+        m_busy = false;
+    });
 }
 
 uint32_t KestovanOrvekPluginAPI::closeDevice() {
@@ -121,40 +121,30 @@ uint32_t KestovanOrvekPluginAPI::closeDevice() {
     return closeHeldPort(*plugin);
 }
 
-void KestovanOrvekPluginAPI::cancelReading() { cancelRequest(); }
-
-bool KestovanOrvekPluginAPI::cancelRequest() {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    // Released after the locks; a step still using the encoder keeps it alive until it lets go.
-    boost::shared_ptr<FitFileEncoder> released;
-    // The flag is cleared as the request ends, under the link's lock: a new request cannot slip in
-    // between and lose its own flag.
-    return plugin->stopReadingAnd([&] {
-        std::lock_guard<std::mutex> lock(m_encoderMutex);
-        if (!m_busy) return;
-        released.swap(m_encoder);
-        m_busy = false;
-    });
+void KestovanOrvekPluginAPI::cancelReading() {
+    // The flag is cleared once the request has ended and the device has been flushed, under the
+    // link's lock: a new request can neither slip in before the flush nor lose its own flag.
+    getPlugin()->link().stopCurrent([this] { endRequestLocked(); });
 }
 
 void KestovanOrvekPluginAPI::hardReset() {
     KestovanOrvekPluginPtr plugin = getPlugin();
     // Nobody takes the handle for a new request once the reset has begun.
     FT_HANDLE handle = m_ftHandle.exchange(nullptr);
-    plugin->callDriver([handle] {
+    plugin->link().callDriver([handle] {
         FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
         FT_ResetDevice(handle);
         FT_ResetPort(handle);
         FT_CyclePort(handle);
         return FT_OK;
     });
-    plugin->closePort(handle);
+    plugin->link().closePort(handle);
     heldports::release(handle);
 }
 
 FT_STATUS KestovanOrvekPluginAPI::closeHeldPort(KestovanOrvekPlugin& plugin) {
     const FT_HANDLE handle = m_ftHandle;
-    const FT_STATUS status = plugin.closePort(handle);
+    const FT_STATUS status = plugin.link().closePort(handle);
     m_ftHandle = nullptr;
     // Released only once closed: until then the handle is still ours for any other list.
     heldports::release(handle);

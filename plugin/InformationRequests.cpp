@@ -60,15 +60,23 @@ uint32_t KestovanOrvekPluginAPI::readRideSummary() {
     return FT_OK;
 }
 
-void KestovanOrvekPluginAPI::reportResult(FB::VariantMap payload) {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    if (!plugin->handlerRequestIsCurrent()) return;
-    fireOnReadFinished("onReadFinished", payload);
-    plugin->finishHandlerRequest([this] { m_busy = false; });
+void KestovanOrvekPluginAPI::reportResult(const RequestTicket& ticket, FB::VariantMap payload) {
+    getPlugin()->link().commitIfCurrent(ticket, [&] {
+        fireOnReadFinished("onReadFinished", payload);
+        m_busy = false;
+    });
+}
+
+void KestovanOrvekPluginAPI::raiseError(const RequestTicket& ticket, uint8_t code) {
+    // An error of a request that was cancelled or replaced belongs to nobody.
+    getPlugin()->link().stop(ticket, [&] { endRequestWithError(code); });
 }
 
 void KestovanOrvekPluginAPI::raiseError(uint8_t code) {
-    // An error of a request that a newer one has replaced belongs to nobody.
-    if (!cancelRequest()) return;
+    getPlugin()->link().stopCurrent([&] { endRequestWithError(code); });
+}
+
+void KestovanOrvekPluginAPI::endRequestWithError(uint8_t code) {
+    endRequestLocked();
     fireOnError("onError", static_cast<int16_t>(code));
 }

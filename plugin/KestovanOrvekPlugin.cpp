@@ -1,5 +1,6 @@
 #include "KestovanOrvekPlugin.h"
 
+#include "CommandFrame.h"
 #include "FrameCheck.h"
 #include "KestovanOrvekPluginAPI.h"
 #include "PageConsole.h"
@@ -13,17 +14,19 @@ void KestovanOrvekPlugin::StaticDeinitialize() {}
 
 KestovanOrvekPlugin::KestovanOrvekPlugin() = default;
 
+// Shutdown has joined the readers already; a run that still holds the plugin cannot exist here,
+// except the one on this very thread, which is at its end: the link lets it go when it goes.
 KestovanOrvekPlugin::~KestovanOrvekPlugin() {
     releaseRootJSAPI();
     if (m_host) m_host->freeRetainedObjects();
-    // Shutdown has joined the readers already; a run that still holds the plugin cannot exist
-    // here, except the one on this very thread, which is at its end.
-    joinReaderThreads();
 }
 
 FB::JSAPIPtr KestovanOrvekPlugin::createJSAPI() {
     KestovanOrvekPluginPtr self = FB::ptr_cast<KestovanOrvekPlugin>(shared_from_this());
-    return boost::make_shared<KestovanOrvekPluginAPI>(self, m_host);
+    m_link.setOwnerLife(self);
+    auto api = boost::make_shared<KestovanOrvekPluginAPI>(self, m_host);
+    m_api = api;
+    return api;
 }
 
 void KestovanOrvekPlugin::onPluginReady() {}
@@ -31,19 +34,10 @@ void KestovanOrvekPlugin::onPluginReady() {}
 bool KestovanOrvekPlugin::isWindowless() { return false; }
 
 void KestovanOrvekPlugin::shutdown() {
-    {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        m_reading = false;
-    }
     try {
-        stopReading();
-        {
-            std::lock_guard<std::mutex> lock(m_linkMutex);
-            if (!m_readerThreads.empty()) m_readerThreads.back().interrupt();
-        }
         // The browser host is shut down before this hook runs, so a reader's log line fails at
         // once instead of waiting for this thread: the join ends with the reader's current wait.
-        joinReaderThreads();
+        m_link.shutdown();
     } catch (const boost::thread_interrupted&) {
     }
     try {
@@ -81,3 +75,49 @@ bool KestovanOrvekPlugin::checkFrame(uint32_t length, uint8_t* buffer, uint32_t*
     return checkAnswerFrame(length, buffer, unstuffedLength,
                             [this](const FB::VariantList& parts) { log(parts); });
 }
+
+// --- The request link ---------------------------------------------------------------------------
+
+RequestHandlers KestovanOrvekPlugin::handlersFor(ResponseHandler handler) {
+    RequestHandlers handlers;
+    // The run that calls the handler holds the plugin alive.
+    handlers.answer = [this, handler](const ReceivedFrame& frame) { (this->*handler)(frame); };
+    if (handler == &KestovanOrvekPlugin::handleRideDetailPage) {
+        // A ride download starts over from its first page; the encoder keeps what it has.
+        const boost::weak_ptr<KestovanOrvekPluginAPI> weakApi = scriptingObject();
+        handlers.restart = [weakApi]() -> std::optional<CommandFrame> {
+            const boost::shared_ptr<KestovanOrvekPluginAPI> api = weakApi.lock();
+            if (!api) return std::nullopt;
+            return api->restartRide();
+        };
+    }
+    return handlers;
+}
+
+void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes,
+                                      ResponseHandler handler) {
+    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler));
+}
+
+std::optional<RequestTicket> KestovanOrvekPlugin::sendRequest(const RequestTicket& from, FT_HANDLE* handle,
+                                                              uint16_t* length, std::vector<uint8_t> bytes,
+                                                              ResponseHandler handler) {
+    return m_link.sendNext(from, handle ? *handle : nullptr, length ? *length : 0, std::move(bytes),
+                           handlersFor(handler));
+}
+
+bool KestovanOrvekPlugin::setAltRequest(const RequestTicket& from, uint16_t* length, std::vector<uint8_t> bytes) {
+    return m_link.setAltRequest(from, length ? *length : 0, std::move(bytes));
+}
+
+void KestovanOrvekPlugin::stopReading() { m_link.stopCurrent(nullptr); }
+
+void KestovanOrvekPlugin::linkFailed(const RequestTicket&, uint8_t code) {
+    if (boost::shared_ptr<KestovanOrvekPluginAPI> api = m_api.lock()) api->endRequestWithError(code);
+}
+
+boost::shared_ptr<KestovanOrvekPluginAPI> KestovanOrvekPlugin::scriptingObject() {
+    return FB::ptr_cast<KestovanOrvekPluginAPI>(getRootJSAPI());
+}
+
+void KestovanOrvekPlugin::linkLog(const FB::VariantList& parts) { log(parts); }

@@ -84,8 +84,16 @@ boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::currentEncoder() {
     return m_encoder;
 }
 
-boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(KestovanOrvekPlugin& plugin) {
+boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(const RequestTicket& ticket) {
     boost::shared_ptr<FitFileEncoder> encoder;
-    plugin.finishHandlerRequest([&] { encoder = currentEncoder(); });
+    getPlugin()->link().commitIfCurrent(ticket, [&] { encoder = currentEncoder(); });
     return encoder;
+}
+
+void KestovanOrvekPluginAPI::endRequestLocked() {
+    // Released after the locks; a step still using the encoder keeps it alive until it lets go.
+    boost::shared_ptr<FitFileEncoder> released;
+    std::lock_guard<std::mutex> lock(m_encoderMutex);
+    released.swap(m_encoder);
+    m_busy = false;
 }

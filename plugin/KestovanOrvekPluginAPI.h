@@ -8,8 +8,10 @@
 #pragma once
 
 #include "BrowserHost.h"
+#include "CommandFrame.h"
 #include "JSAPIAuto.h"
 #include "KestovanOrvekPlugin.h"
+#include "RequestTicket.h"
 #include "ftd2xx.h"
 
 #include <boost/shared_ptr.hpp>
@@ -20,7 +22,6 @@
 #include <string>
 
 class FitFileEncoder;
-struct CommandFrame;
 
 const uint32_t RESULT_BUSY = 20;
 const DWORD SERIAL_BAUD_RATE = 57600;
@@ -56,11 +57,20 @@ public:
     std::string getVersion();
 
     // --- Reports from the link's reader thread --------------------------------------------------
-    void reportConnected();
-    void reportResult(FB::VariantMap payload);
+    // Each carries the ticket of the request it reports on and is dropped once that request has
+    // been cancelled or replaced: it never fires for, or clears the busy flag of, a newer request.
+    void reportConnected(const RequestTicket& ticket);
+    void reportResult(const RequestTicket& ticket, FB::VariantMap payload);
+    void raiseError(const RequestTicket& ticket, uint8_t code);
+    void proccessRideDetail(const RequestTicket& ticket, const uint8_t* frame, uint32_t length);
+    void processRideHeader(const RequestTicket& ticket, const uint8_t* frame, uint32_t length);
+    // Ends the page's own call with an error: whatever runs is stopped, then onError is fired.
     void raiseError(uint8_t code);
-    void proccessRideDetail(const uint8_t* frame, uint32_t length);
-    void processRideHeader(const uint8_t* frame, uint32_t length);
+    // Under the link's lock, once the request has been stopped: lets go of the encoder, clears the
+    // busy flag and fires onError.
+    void endRequestWithError(uint8_t code);
+    // The ride download starts over from its first page: the request the link's restart writes.
+    CommandFrame restartRide();
 
     // --- Events: fired as "on" + name, with the name and the payload ----------------------------
     void fireOnDeviceList(const std::string& name, const FB::VariantMap& payload);
@@ -96,21 +106,20 @@ private:
     bool failWithoutModel(KestovanOrvekPlugin& plugin);
     // Closes the port this object holds and lets go of it; the status of the close.
     FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
-    // Ends the running request (link stopped, encoder let go, busy flag cleared); false when called
-    // for a request that a newer one has replaced, which is left alone.
-    bool cancelRequest();
+    // Under the link's lock, as the request ends: lets go of the encoder and clears the busy flag.
+    void endRequestLocked();
     void sendConnectRequest();
     void requestRidePage(uint16_t ride, uint16_t startPage);
-    void requestNextRidePage(uint16_t page);
-    void endRideTransfer();
-    void requestRideHeader();
-    void completeRideDetail();
+    void requestNextRidePage(const RequestTicket& ticket, uint16_t page);
+    void endRideTransfer(const RequestTicket& ticket);
+    void requestRideHeader(const RequestTicket& ticket);
+    void completeRideDetail(const RequestTicket& ticket);
     boost::shared_ptr<FitFileEncoder> currentEncoder();
-    // The encoder of the download the calling step belongs to; none once that download has been
+    // The encoder of the download the ticket belongs to; none once that download has been
     // cancelled or replaced, so a late step never touches the encoder of a newer download.
-    boost::shared_ptr<FitFileEncoder> stepEncoder(KestovanOrvekPlugin& plugin);
+    boost::shared_ptr<FitFileEncoder> stepEncoder(const RequestTicket& ticket);
     // Ends the download with a failed read, unless it was cancelled meanwhile.
-    void failRide();
+    void failRide(const RequestTicket& ticket);
 
     std::atomic<FT_HANDLE> m_ftHandle{nullptr};
     uint32_t m_deviceCount = 0;

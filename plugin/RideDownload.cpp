@@ -56,86 +56,85 @@ void KestovanOrvekPluginAPI::requestRidePage(uint16_t ride, uint16_t startPage) 
     plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
 }
 
-void KestovanOrvekPluginAPI::failRide() {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    if (plugin->handlerRequestIsCurrent()) raiseError(ERROR_READ_FAILED);
+CommandFrame KestovanOrvekPluginAPI::restartRide() {
+    m_nextPage = 0;
+    return buildRideDetailRequest(m_ride, 0);
 }
 
-void KestovanOrvekPluginAPI::proccessRideDetail(const uint8_t* frame, uint32_t length) {
+void KestovanOrvekPluginAPI::failRide(const RequestTicket& ticket) { raiseError(ticket, ERROR_READ_FAILED); }
+
+void KestovanOrvekPluginAPI::proccessRideDetail(const RequestTicket& ticket, const uint8_t* frame, uint32_t length) {
     log(FB::variant_list_of("proccessRideDetail"));
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(*plugin);
-    if (!encoder) return failRide();
+    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(ticket);
+    if (!encoder) return failRide(ticket);
     // A page answer too short to hold its page is damaged beyond a resend's help.
-    if (length < PAGE_DATA_OFFSET + RIDE_BLOCK_SIZE) return failRide();
+    if (length < PAGE_DATA_OFFSET + RIDE_BLOCK_SIZE) return failRide(ticket);
     const uint16_t page = static_cast<uint16_t>(readLittleEndian(2, frame + PAGE_NUMBER_OFFSET));
     if (page != LAST_PAGE_NUMBER) {
-        if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide();
+        if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide(ticket);
         // The counter belongs to the newest download: a cancelled one leaves it alone.
-        if (!plugin->finishHandlerRequest([&] { m_nextPage = static_cast<uint16_t>(page + 1); })) return;
+        if (!getPlugin()->link().commitIfCurrent(ticket, [&] { m_nextPage = static_cast<uint16_t>(page + 1); })) return;
         log(FB::variant_list_of("read fine on page")(page));
-        requestNextRidePage(page);
+        requestNextRidePage(ticket, page);
     } else {
         if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(m_nextPage.load())))
-            return failRide();
+            return failRide(ticket);
         log(FB::variant_list_of("read finished on page")(page));
-        endRideTransfer();
+        endRideTransfer(ticket);
     }
 }
 
-void KestovanOrvekPluginAPI::requestNextRidePage(uint16_t page) {
+void KestovanOrvekPluginAPI::requestNextRidePage(const RequestTicket& ticket, uint16_t page) {
     KestovanOrvekPluginPtr plugin = getPlugin();
     // Resends ask the head unit to resume at the next page rather than repeat the acknowledgement.
     CommandFrame resume = buildRideDetailRequest(m_ride, m_nextPage);
-    plugin->setAltRequest(&resume.length, resume.bytes);
+    plugin->setAltRequest(ticket, &resume.length, resume.bytes);
     CommandFrame ack = buildRideDetailAck(page);
     FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
-    if (!plugin->handlerRequestIsCurrent()) return;
+    const std::optional<RequestTicket> next =
+        plugin->sendRequest(ticket, &handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
+    if (!next) return;
     FB::VariantMap progress;
     progress["text"] = "reading from device";
     progress["progress"] = static_cast<int32_t>(m_pageCount) - static_cast<int32_t>(page);
-    fireOnReadProgress("onReadProgress", progress);
+    plugin->link().commitIfCurrent(*next, [&] { fireOnReadProgress("onReadProgress", progress); });
 }
 
-void KestovanOrvekPluginAPI::endRideTransfer() {
+void KestovanOrvekPluginAPI::endRideTransfer(const RequestTicket& ticket) {
     KestovanOrvekPluginPtr plugin = getPlugin();
     CommandFrame end = buildRideDetailEndAck();
-    plugin->writeDirect(m_ftHandle, end.bytes, end.length);
-    requestRideHeader();
+    plugin->link().writeDirect(ticket, m_ftHandle, end.bytes, end.length);
+    requestRideHeader(ticket);
 }
 
-void KestovanOrvekPluginAPI::requestRideHeader() {
+void KestovanOrvekPluginAPI::requestRideHeader(const RequestTicket& ticket) {
     KestovanOrvekPluginPtr plugin = getPlugin();
     CommandFrame frame = buildSystemInfoRequest();
     FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailHeader);
+    plugin->sendRequest(ticket, &handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailHeader);
 }
 
-void KestovanOrvekPluginAPI::processRideHeader(const uint8_t* frame, uint32_t length) {
-    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(*getPlugin());
-    if (!encoder || length < HEADER_OFFSET + SYSTEM_INFO_HEADER_SIZE) return failRide();
+void KestovanOrvekPluginAPI::processRideHeader(const RequestTicket& ticket, const uint8_t* frame, uint32_t length) {
+    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(ticket);
+    if (!encoder || length < HEADER_OFFSET + SYSTEM_INFO_HEADER_SIZE) return failRide(ticket);
     encoder->setHeader(frame + HEADER_OFFSET);
-    completeRideDetail();
+    completeRideDetail(ticket);
 }
 
-void KestovanOrvekPluginAPI::completeRideDetail() {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(*plugin);
-    if (!encoder) return failRide();
+void KestovanOrvekPluginAPI::completeRideDetail(const RequestTicket& ticket) {
+    boost::shared_ptr<FitFileEncoder> encoder = stepEncoder(ticket);
+    if (!encoder) return failRide(ticket);
     // Complete when the final page landed at or past the page count and no page is missing: a
     // ride with a hole would be converted from bytes the head unit never sent.
     const bool complete = static_cast<int32_t>(encoder->getBlockCount()) + 1 <=
                               static_cast<int32_t>(encoder->getBlocksReceived()) &&
                           encoder->hasAllPages();
-    if (!complete) return failRide();
-    if (!encoder->writeFitFile()) return failRide();
-    const std::string text = encoder->getBase64Data();
-    if (!plugin->handlerRequestIsCurrent()) return;
+    if (!complete) return failRide(ticket);
+    if (!encoder->writeFitFile()) return failRide(ticket);
     FB::VariantMap payload;
-    payload["result"] = text;
-    fireOnReadFinished("onReadFinished", payload);
-    plugin->finishHandlerRequest([&] {
+    payload["result"] = encoder->getBase64Data();
+    getPlugin()->link().commitIfCurrent(ticket, [&] {
+        fireOnReadFinished("onReadFinished", payload);
         std::lock_guard<std::mutex> lock(m_encoderMutex);
         if (m_encoder == encoder) m_encoder.reset();
         m_busy = false;

@@ -25,9 +25,9 @@ void expectOneTimeoutAfter(double previous, double actual, const char* what) {
 
 } // namespace
 
-class RequestLink : public PluginHarness {};
+class LinkSeenFromThePage : public PluginHarness {};
 
-TEST_F(RequestLink, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
+TEST_F(LinkSeenFromThePage, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
     connect();
     responder->setFallback(SIMULATED_REPLY::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
@@ -50,7 +50,7 @@ TEST_F(RequestLink, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
     EXPECT_FALSE(api->isBusy());  // cleared before onError was fired
 }
 
-TEST_F(RequestLink, SilenceBeforeAnyConnectAnswerIsNoAnswerWithoutResend) {
+TEST_F(LinkSeenFromThePage, SilenceBeforeAnyConnectAnswerIsNoAnswerWithoutResend) {
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
     ASSERT_TRUE(waitForEvent("onError"));
     EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
@@ -59,7 +59,7 @@ TEST_F(RequestLink, SilenceBeforeAnyConnectAnswerIsNoAnswerWithoutResend) {
     EXPECT_TRUE(events("onDeviceConnected").empty());
 }
 
-TEST_F(RequestLink, CancelDuringTheFirstWaitStillReportsNoAnswer) {
+TEST_F(LinkSeenFromThePage, CancelDuringTheFirstWaitStillReportsNoAnswer) {
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
     api->cancelReading();
     EXPECT_FALSE(api->isBusy());
@@ -68,7 +68,7 @@ TEST_F(RequestLink, CancelDuringTheFirstWaitStillReportsNoAnswer) {
     EXPECT_EQ(device->calls(Call::Write).size(), 1u);
 }
 
-TEST_F(RequestLink, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
+TEST_F(LinkSeenFromThePage, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
     const std::vector<uint8_t> good = freeSpaceAnswer();
     struct Row {
         const char* name;
@@ -108,7 +108,7 @@ TEST_F(RequestLink, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
     }
 }
 
-TEST_F(RequestLink, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
+TEST_F(LinkSeenFromThePage, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
     responder->enqueue(SIMULATED_REPLY::answer(damaged(versionAnswer(0x12))));
     responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x12)));
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
@@ -118,41 +118,7 @@ TEST_F(RequestLink, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
     EXPECT_TRUE(events("onError").empty());
 }
 
-TEST_F(RequestLink, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
-    connect();
-    const CommandFrame request = buildVersionRequest();
-    const CommandFrame alternative = buildRideDetailRequest(3, 7);
-    struct Row {
-        const char* name;
-        std::vector<uint8_t> alt;
-        uint16_t altLength;
-        std::vector<uint8_t> resent;
-    };
-    const Row rows[] = {
-        {"alternative set", alternative.bytes, alternative.length,
-         std::vector<uint8_t>(alternative.bytes.begin(), alternative.bytes.begin() + alternative.length)},
-        {"no alternative", {}, 0, request.bytes},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        device->clearCalls();
-        responder->enqueue(SIMULATED_REPLY::silence());
-        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
-        uint16_t altLength = row.altLength;
-        plugin->setAltRequest(&altLength, row.alt);
-        FT_HANDLE handle = api->heldHandle();
-        CommandFrame frame = request;
-        plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleFirmwareVersion);
-        const size_t before = events("onReadFinished").size();
-        ASSERT_TRUE(waitForEvent("onReadFinished", before + 1));
-        auto writes = device->writes();
-        ASSERT_EQ(writes.size(), 2u);
-        EXPECT_EQ(writes[0], request.bytes);
-        EXPECT_EQ(writes[1], row.resent);
-    }
-}
-
-TEST_F(RequestLink, AFrameAfterStopReadingIsNeitherReadNorHandled) {
+TEST_F(LinkSeenFromThePage, AFrameAfterStopReadingIsNeitherReadNorHandled) {
     connect();
     responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer(), 200));
     ASSERT_EQ(api->getFreeSpace(), 0u);
@@ -165,7 +131,7 @@ TEST_F(RequestLink, AFrameAfterStopReadingIsNeitherReadNorHandled) {
     EXPECT_FALSE(api->isBusy());
 }
 
-TEST_F(RequestLink, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
+TEST_F(LinkSeenFromThePage, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
     connect();
     // The first request meets silence; it is cancelled and replaced before its wait runs out.
     responder->enqueue(SIMULATED_REPLY::silence());
@@ -182,7 +148,7 @@ TEST_F(RequestLink, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
     EXPECT_FALSE(api->isBusy());
 }
 
-TEST_F(RequestLink, ClosingThePortUnderAWaitingRunEndsItWithoutDriverCalls) {
+TEST_F(LinkSeenFromThePage, ClosingThePortUnderAWaitingRunEndsItWithoutDriverCalls) {
     connect();
     responder->setFallback(SIMULATED_REPLY::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
@@ -195,7 +161,7 @@ TEST_F(RequestLink, ClosingThePortUnderAWaitingRunEndsItWithoutDriverCalls) {
     EXPECT_FALSE(device->isOpen());
 }
 
-TEST_F(RequestLink, AFailedWriteIsLoggedAndTheSilenceRulesFollow) {
+TEST_F(LinkSeenFromThePage, AFailedWriteIsLoggedAndTheSilenceRulesFollow) {
     connect();
     device->failNext(Call::Write, FT_IO_ERROR);
     responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
@@ -206,7 +172,7 @@ TEST_F(RequestLink, AFailedWriteIsLoggedAndTheSilenceRulesFollow) {
     EXPECT_EQ(device->calls(Call::Write).size(), 2u);
 }
 
-TEST_F(RequestLink, ARequestWithoutAnOpenPortFailsItsWriteAndMeetsSilence) {
+TEST_F(LinkSeenFromThePage, ARequestWithoutAnOpenPortFailsItsWriteAndMeetsSilence) {
     ASSERT_EQ(api->getFirmwareVersion(), 0u);  // no port: the method still hands it to the link
     ASSERT_TRUE(waitForEvent("onError"));
     EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
@@ -214,7 +180,7 @@ TEST_F(RequestLink, ARequestWithoutAnOpenPortFailsItsWriteAndMeetsSilence) {
     EXPECT_TRUE(device->calls().empty());
 }
 
-TEST_F(RequestLink, RideSummaryIsReadOnceTheQueueHoldsStill) {
+TEST_F(LinkSeenFromThePage, RideSummaryIsReadOnceTheQueueHoldsStill) {
     connect(0x13);
     // Two GPS summaries of 20 bytes, trickling in three chunks 800 ms apart.
     std::vector<uint8_t> records(2 * RIDE_SUMMARY_SIZE_ORVEK_GPS, 0x01);
@@ -233,7 +199,7 @@ TEST_F(RequestLink, RideSummaryIsReadOnceTheQueueHoldsStill) {
     ASSERT_EQ(events("onReadProgress").size(), 1u);
 }
 
-TEST_F(RequestLink, AnAnswerAtOnceStillGetsOneSummaryPoll) {
+TEST_F(LinkSeenFromThePage, AnAnswerAtOnceStillGetsOneSummaryPoll) {
     connect(0x12);
     responder->enqueue(SIMULATED_REPLY::answer(answerWire(answerContent({}, 0x20))));
     ASSERT_EQ(api->readRideSummary(), 0u);
@@ -241,7 +207,7 @@ TEST_F(RequestLink, AnAnswerAtOnceStillGetsOneSummaryPoll) {
     EXPECT_EQ(consoleLines("GetQueueStatus = FT_OK, rxBytes = "), 1u);
 }
 
-TEST_F(RequestLink, ShutdownWaitsForTheWaitingRunThenClosesThePort) {
+TEST_F(LinkSeenFromThePage, ShutdownWaitsForTheWaitingRunThenClosesThePort) {
     connect();
     responder->setFallback(SIMULATED_REPLY::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);

@@ -16,11 +16,11 @@ namespace {
 // The first payload byte of the connect answer names the model.
 const uint32_t MODEL_BYTE_OFFSET = 6;
 
-void report(KestovanOrvekPluginAPI& api, const boost::optional<FB::VariantMap>& result) {
+void report(KestovanOrvekPluginAPI& api, const RequestTicket& ticket, const boost::optional<FB::VariantMap>& result) {
     if (result)
-        api.reportResult(*result);
+        api.reportResult(ticket, *result);
     else
-        api.raiseError(ERROR_READ_FAILED);
+        api.raiseError(ticket, ERROR_READ_FAILED);
 }
 
 } // namespace
@@ -29,45 +29,47 @@ void KestovanOrvekPlugin::handleConnectReply(const ReceivedFrame& frame) {
     boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
     // With an empty payload the byte is the sum byte; the check guarantees it was received.
     const uint8_t model = frame.received > MODEL_BYTE_OFFSET ? frame.data()[MODEL_BYTE_OFFSET] : 0;
-    m_deviceModel = model == DEVICE_ORVEK_1 ? DEVICE_ORVEK_1 : DEVICE_ORVEK_GPS;
-    m_connected = true;
-    api->reportConnected();
+    m_link.commitIfCurrent(frame.ticket, [&] {
+        m_deviceModel = model == DEVICE_ORVEK_1 ? DEVICE_ORVEK_1 : DEVICE_ORVEK_GPS;
+        m_link.markConnected();
+    });
+    api->reportConnected(frame.ticket);
 }
 
 void KestovanOrvekPlugin::handleFirmwareVersion(const ReceivedFrame& frame) {
-    report(*scriptingObject(), decodeFirmwareVersion(frame.data(), frame.length));
+    report(*scriptingObject(), frame.ticket, decodeFirmwareVersion(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleFreeSpace(const ReceivedFrame& frame) {
-    report(*scriptingObject(), decodeFreeSpace(frame.data(), frame.length));
+    report(*scriptingObject(), frame.ticket, decodeFreeSpace(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleSystemInfo(const ReceivedFrame& frame) {
-    report(*scriptingObject(), m_deviceModel == DEVICE_ORVEK_1
+    report(*scriptingObject(), frame.ticket, m_deviceModel == DEVICE_ORVEK_1
                                    ? decodeSystemInfoOrvek(frame.data(), frame.length)
                                    : decodeSystemInfoOrvekGps(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleUserInfo(const ReceivedFrame& frame) {
-    report(*scriptingObject(), decodeUserInfo(frame.data(), frame.length));
+    report(*scriptingObject(), frame.ticket, decodeUserInfo(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleAntInfo(const ReceivedFrame& frame) {
-    scriptingObject()->reportResult(m_deviceModel == DEVICE_ORVEK_1
+    scriptingObject()->reportResult(frame.ticket, m_deviceModel == DEVICE_ORVEK_1
                                         ? decodeAntSensorsOrvek(frame.data(), frame.length)
                                         : decodeAntSensorsOrvekGps(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleRideSummary(const ReceivedFrame& frame) {
-    scriptingObject()->reportResult(m_deviceModel == DEVICE_ORVEK_1
+    scriptingObject()->reportResult(frame.ticket, m_deviceModel == DEVICE_ORVEK_1
                                         ? decodeRideSummariesOrvek(frame.data(), frame.length)
                                         : decodeRideSummariesOrvekGps(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleRideDetailPage(const ReceivedFrame& frame) {
-    scriptingObject()->proccessRideDetail(frame.data(), frame.length);
+    scriptingObject()->proccessRideDetail(frame.ticket, frame.data(), frame.length);
 }
 
 void KestovanOrvekPlugin::handleRideDetailHeader(const ReceivedFrame& frame) {
-    scriptingObject()->processRideHeader(frame.data(), frame.length);
+    scriptingObject()->processRideHeader(frame.ticket, frame.data(), frame.length);
 }

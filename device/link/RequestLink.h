@@ -1,0 +1,158 @@
+// The request link: one request at a time, written to the head unit, its answer awaited on a
+// reader thread, checked, resent on damage or silence, restarted once, and handed to the handler
+// stored with the request. LinkPolicy.h holds the rules; this class runs them.
+//
+// Tickets. Every request gets a RequestTicket. Its reader runs, the ReceivedFrame they hand on and
+// every step of its handler carry the ticket; commitIfCurrent is the one place that decides
+// whether a step still belongs to the current request, and it lets the step change state or fire
+// a report under the link's lock, so that a cancel or a newer request cannot slip in between the
+// check and the change. A run of a stopped or replaced request makes no driver call, write, error
+// or handler call (except ERROR_NO_ANSWER, see LinkPolicy.h).
+//
+// Threads and the lock. The browser's main thread sends requests, stops the link and shuts it
+// down; one reader thread per write waits for the answer and runs the handler. One mutex guards
+// the link's state and every driver call on the link's handle (callDriver and closePort give the
+// owner's own driver calls the same lock). It is never held across a wait, a pause, a log line or
+// a handler; what runs under it (commits, stop callbacks, restart callbacks) must not block or take
+// the link's lock again. Lock order, wherever two are held: the link's lock first, then the
+// owner's own locks (the scripting object's encoder lock).
+#pragma once
+
+#include "CommandFrame.h"
+#include "LinkPolicy.h"
+#include "ReceivedFrame.h"
+#include "RequestTicket.h"
+#include "ftd2xx.h"
+#include "variant.h"
+#include "windows.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/thread.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+const DWORD RESPONSE_TIMEOUT_MS = 3000;
+const DWORD QUEUE_POLL_MS = 1000;
+const DWORD RX_EVENT_MASK = FT_EVENT_RXCHAR | FT_EVENT_MODEM_STATUS | FT_EVENT_LINE_STATUS;
+const uint8_t ERROR_NO_ANSWER = 1;
+const uint8_t ERROR_READ_FAILED = 2;
+
+// What the link needs of the object it belongs to.
+class RequestLinkOwner {
+public:
+    virtual ~RequestLinkOwner() = default;
+    // The ticket's request has ended with this error (ERROR_NO_ANSWER or ERROR_READ_FAILED): the link
+    // is stopped and the device flushed. Called on the reader thread under the link's lock, so that
+    // no newer request can start before the owner has ended its own state of this one and fired
+    // the error; it must not block, log or call the link.
+    virtual void linkFailed(const RequestTicket& ticket, uint8_t code) = 0;
+    // One debug line, as a list of parts. Called with no lock held; it may wait for another thread.
+    virtual void linkLog(const FB::VariantList& parts) = 0;
+};
+
+// What one request does with its outcomes, given by its sender.
+struct RequestHandlers {
+    // The response handler: finishes the request on the reader thread with its checked answer.
+    std::function<void(const ReceivedFrame& frame)> answer;
+    // The request the exchange's restart writes in its place (none: the request itself). Called
+    // under the link's lock, only while the request is current.
+    std::function<std::optional<CommandFrame>()> restart;
+};
+
+class RequestLink {
+public:
+    explicit RequestLink(RequestLinkOwner& owner);
+    // Joins every reader run, but the one on the calling thread, which is at its very end.
+    ~RequestLink();
+    RequestLink(const RequestLink&) = delete;
+    RequestLink& operator=(const RequestLink&) = delete;
+
+    // While set, each reader run holds the owner's life through this for as long as it runs; a run
+    // that starts after the owner is gone ends at once.
+    void setOwnerLife(const boost::weak_ptr<void>& life);
+
+    // Stores the request (the first `length` bytes of `bytes`, to `handle`) and writes it; a reader
+    // run then awaits the answer. A request sent by a page call begins an exchange of its own, with
+    // its own restart.
+    RequestTicket send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers);
+    // The next request of the exchange that `from` belongs to, sent by a step of `from`; it shares
+    // the exchange's one restart. Nothing is sent once `from` is no longer current.
+    std::optional<RequestTicket> sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
+                                          std::vector<uint8_t> bytes, RequestHandlers handlers);
+    // The request that resends of `from`'s request write in its place; false when `from` is stale.
+    bool setAltRequest(const RequestTicket& from, uint16_t length, std::vector<uint8_t> bytes);
+
+    // Runs `commit` under the link's lock if the ticket's request is current (sent, neither stopped
+    // nor replaced); the answer says whether it ran.
+    bool commitIfCurrent(const RequestTicket& ticket, const std::function<void()>& commit);
+    // Ends the ticket's request and flushes the device, then runs `afterFlush` under the link's
+    // lock. False, and nothing done, when a newer request has replaced the ticket's; a request that
+    // was stopped already is stopped again.
+    bool stop(const RequestTicket& ticket, const std::function<void()>& afterFlush);
+    // The same for whatever request is current, for the page's own calls.
+    void stopCurrent(const std::function<void()>& afterFlush);
+    // Stops the link for good and joins every reader run: each ends with its current wait or pause.
+    void shutdown();
+
+    // The owner's driver calls, under the link's lock. closePort also marks the link's copy of the
+    // handle invalid: a closed handle is never given to the driver again.
+    FT_STATUS callDriver(const std::function<FT_STATUS()>& call);
+    FT_STATUS closePort(FT_HANDLE handle);
+    // Writes bytes outside the request cycle (no answer awaited) while `from` is current, and only
+    // to the handle the link holds.
+    FT_STATUS writeDirect(const RequestTicket& from, FT_HANDLE handle, const std::vector<uint8_t>& bytes,
+                          uint16_t length);
+
+    // A connect answer has arrived: from now on silence is resent rather than ERROR_NO_ANSWER.
+    void markConnected();
+    bool connected() const;
+
+private:
+    RequestTicket sendLocked(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
+                             RequestHandlers handlers, bool newExchange);
+    bool isCurrentLocked(const RequestTicket& ticket) const;
+    bool isLatestLocked(const RequestTicket& ticket) const;
+    void flushLocked();
+    bool endLocked(bool ours, const std::function<void()>& afterFlush);
+    void dropAltRequestLocked();
+
+    // The reader side: one write and the run it starts.
+    void writeRequest(const RequestTicket& ticket);
+    void readResponse(const RequestTicket& ticket, HANDLE rxEvent);
+    void runReader(const RequestTicket& ticket, HANDLE rxEvent);
+    std::optional<RunOutcome> readAnswer(const RequestTicket& ticket, ReceivedFrame& frame);
+    bool queueCount(const RequestTicket& ticket, FT_STATUS& status, DWORD& waiting);
+    void restartReading(const RequestTicket& ticket);
+    void raise(const RequestTicket& ticket, uint8_t code);
+    void joinReaderThreads();
+    // A driver call on the link's handle for the ticket's run: none when the request is no longer
+    // current (the run then ends) or the handle is invalid (the call counts as failed).
+    enum class DriverCall { Made, NotCurrent, NoHandle };
+    DriverCall linkDriverCall(const RequestTicket& ticket, const std::function<void(FT_HANDLE)>& call);
+
+    RequestLinkOwner& m_owner;
+    std::atomic<bool> m_connected{false};  // read by the owner's reports, which run under the lock
+
+    // Under m_mutex.
+    boost::weak_ptr<void> m_ownerLife;
+    bool m_ownerLifeSet = false;
+    FT_HANDLE m_ftHandle = nullptr;  // null once closed
+    RequestHandlers m_handlers;
+    std::vector<uint8_t> m_request;
+    std::vector<uint8_t> m_altRequest;
+    uint16_t m_requestLength = 0;
+    uint16_t m_altRequestLength = 0;
+    LinkCounters m_counters;
+    bool m_reading = false;
+    uint64_t m_generation = 0;                 // of the current request
+    std::list<boost::thread> m_readerThreads;  // every run not yet joined; the last is the latest
+
+    mutable std::mutex m_mutex;
+};

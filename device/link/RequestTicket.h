@@ -1,0 +1,18 @@
+// A ticket names one request of one request link. Each request gets a new one when it is sent; the
+// reader runs of the request, the answer they hand on and every step that follows carry it, and
+// the link alone judges with it whether the step still belongs to the current request.
+#pragma once
+
+#include <cstdint>
+
+class RequestLink;
+
+struct RequestTicket {
+    const RequestLink* link = nullptr;
+    uint64_t generation = 0;  // 0: no request
+
+    bool operator==(const RequestTicket& other) const {
+        return link == other.link && generation == other.generation;
+    }
+    bool operator!=(const RequestTicket& other) const { return !(*this == other); }
+};

@@ -1,0 +1,186 @@
+// The request link on its own, with an owner that records what the link tells it, over a
+// simulated port on the fast clock: tickets, the stop and its flush, and resends of the
+// alternative request.
+#include "RequestLink.h"
+
+#include "AnswerFrames.h"
+#include "Clock.h"
+#include "ScriptedResponder.h"
+#include "SimulatedDevice.h"
+#include "SimulatedDeviceRegistry.h"
+#include "UsbDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using ftd2xx::Call;
+using ftd2xx::SIMULATED_REPLY;
+
+namespace {
+
+const char* const SERIAL = "LINK0001";
+
+class RecordingOwner : public RequestLinkOwner {
+public:
+    void linkFailed(const RequestTicket& ticket, uint8_t code) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures.push_back({ticket, code});
+    }
+    void linkLog(const FB::VariantList&) override {}
+
+    std::vector<std::pair<RequestTicket, uint8_t>> failures() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failures;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<RequestTicket, uint8_t>> m_failures;
+};
+
+std::vector<uint8_t> wireOf(const CommandFrame& frame) {
+    return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
+}
+
+std::vector<uint8_t> versionAnswer() { return answerWire(answerContent({0x13, 0x01, 0x02, 0x03, 0x04}, 0x00)); }
+
+}  // namespace
+
+class RequestLinkAlone : public ::testing::Test {
+protected:
+    RequestLinkAlone() {
+        ftd2xx::setUsbDevicesEnabled(false);
+        device->setResponder(responder);
+        ftd2xx::SimulatedDeviceRegistry::add(device);
+        EXPECT_EQ(FT_OpenEx(const_cast<char*>(SERIAL), FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        link = std::make_unique<RequestLink>(owner);
+    }
+
+    ~RequestLinkAlone() override {
+        link->shutdown();
+        link.reset();
+        FT_Close(handle);
+        ftd2xx::SimulatedDeviceRegistry::clear();
+        ftd2xx::setUsbDevicesEnabled(true);
+    }
+
+    RequestTicket send(const CommandFrame& frame, RequestHandlers handlers) {
+        return link->send(handle, frame.length, frame.bytes, std::move(handlers));
+    }
+
+    win32::ScopedClockRate m_clock{20.0};
+    std::shared_ptr<ftd2xx::SimulatedDevice> device = std::make_shared<ftd2xx::SimulatedDevice>(SERIAL, "Head unit");
+    std::shared_ptr<ftd2xx::ScriptedResponder> responder = std::make_shared<ftd2xx::ScriptedResponder>();
+    FT_HANDLE handle = nullptr;
+    RecordingOwner owner;
+    std::unique_ptr<RequestLink> link;
+};
+
+// The answer reaches the handler stored with its request, with that request's ticket. Once a
+// newer request replaces it, the ticket is stale: it commits, stops, sends and writes nothing.
+TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChangesNothing) {
+    std::mutex mutex;
+    std::vector<RequestTicket> answered;
+    std::vector<uint32_t> lengths;
+    RequestHandlers handlers;
+    handlers.answer = [&](const ReceivedFrame& frame) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answered.push_back(frame.ticket);
+        lengths.push_back(frame.length);
+    };
+    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+    const RequestTicket first = send(buildVersionRequest(), handlers);
+    ASSERT_TRUE(device->waitForCalls(Call::Read, 1, 10 * RESPONSE_TIMEOUT_MS));
+    link->markConnected();
+    responder->setFallback(SIMULATED_REPLY::silence());
+    const RequestTicket second = send(buildFreeSpaceRequest(), handlers);
+    EXPECT_NE(first, second);
+
+    device->clearCalls();
+    bool ran = false;
+    EXPECT_FALSE(link->commitIfCurrent(first, [&] { ran = true; }));
+    EXPECT_FALSE(link->stop(first, [&] { ran = true; }));
+    EXPECT_FALSE(link->sendNext(first, handle, 7, wireOf(buildVersionRequest()), handlers));
+    EXPECT_FALSE(link->setAltRequest(first, 7, wireOf(buildVersionRequest())));
+    EXPECT_EQ(link->writeDirect(first, handle, wireOf(buildRideDetailEndAck()), 9), FT_OTHER_ERROR);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(device->calls().empty());
+    EXPECT_TRUE(link->commitIfCurrent(second, [&] { ran = true; }));
+    EXPECT_TRUE(ran);
+
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(answered, std::vector<RequestTicket>{first});
+    EXPECT_EQ(lengths, std::vector<uint32_t>{6 + 5});
+}
+
+// A stop flushes the device before what the owner ends with it runs; a stopped ticket commits
+// nothing more. Before any connect answer, silence reaches the owner as no answer, with its ticket.
+TEST_F(RequestLinkAlone, AStopFlushesBeforeTheOwnerEndsItsRequestAndSilenceReachesTheOwner) {
+    responder->setFallback(SIMULATED_REPLY::silence());
+    const RequestTicket ticket = send(buildVersionRequest(), RequestHandlers());
+    device->clearCalls();
+    std::vector<Call> flushed;
+    EXPECT_TRUE(link->stop(ticket, [&] {
+        for (const auto& record : device->calls()) flushed.push_back(record.call);
+    }));
+    EXPECT_EQ(flushed, (std::vector<Call>{Call::StopInTask, Call::Purge, Call::RestartInTask, Call::ResetDevice}));
+    EXPECT_FALSE(link->commitIfCurrent(ticket, [] {}));
+    EXPECT_FALSE(link->stop(ticket, [] {}));
+
+    const RequestTicket unanswered = send(buildVersionRequest(), RequestHandlers());
+    ASSERT_TRUE(device->waitForCalls(Call::ResetDevice, 2, 10 * RESPONSE_TIMEOUT_MS));  // the error's flush
+    const auto failures = owner.failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, unanswered);
+    EXPECT_EQ(failures[0].second, ERROR_NO_ANSWER);
+}
+
+// After silence, a resend writes the alternative request that a step of the request before set
+// for its successor, or the request again when there is none.
+TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
+    link->markConnected();
+    const CommandFrame request = buildVersionRequest();
+    const CommandFrame alternative = buildRideDetailRequest(3, 7);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> alt;
+        uint16_t altLength;
+        std::vector<uint8_t> resent;
+    };
+    const Row rows[] = {
+        {"alternative set", alternative.bytes, alternative.length, wireOf(alternative)},
+        {"no alternative", {}, 0, wireOf(request)},
+    };
+    std::atomic<size_t> answers{0};
+    const Row* row = nullptr;
+    RequestHandlers last;
+    last.answer = [&](const ReceivedFrame&) { ++answers; };
+    RequestHandlers first;
+    first.answer = [&](const ReceivedFrame& frame) {
+        link->setAltRequest(frame.ticket, row->altLength, row->alt);
+        link->sendNext(frame.ticket, handle, request.length, request.bytes, last);
+    };
+    for (const Row& current : rows) {
+        SCOPED_TRACE(current.name);
+        row = &current;
+        device->clearCalls();
+        answers = 0;
+        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+        responder->enqueue(SIMULATED_REPLY::silence());
+        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+        send(request, first);
+        ASSERT_TRUE(device->waitForCalls(Call::Write, 3, 20 * RESPONSE_TIMEOUT_MS));
+        const auto writes = device->writes();
+        ASSERT_EQ(writes.size(), 3u);
+        EXPECT_EQ(writes[1], wireOf(request));
+        EXPECT_EQ(writes[2], current.resent);
+        // The resent request is answered and handled before the next row begins.
+        const double until = win32::clockNowMs() + 10 * RESPONSE_TIMEOUT_MS;
+        while (answers == 0 && win32::clockNowMs() < until) win32::sleepClock(10);
+        EXPECT_EQ(answers, 1u);
+    }
+}
