@@ -1,11 +1,20 @@
-// The demo's talk with the plugin: list head units, connect, read the ride list, download a ride.
-// Used by index.html (buttons) and download.html (the whole road at once, for the main job).
+// The demo's talk with the plugin (list head units, connect and name the unit, read the ride list,
+// download a ride) and how a ride is put before the rider. Used by index.html (the rider's page)
+// and download.html (the whole road at once, for the main job).
 "use strict";
 
 var Demo = (function () {
+  var RESULT_BUSY = 20;
+  var ERROR_NO_ANSWER = 1;
+  // The plugin clears its busy flag just after it has queued the event that ends a request, so a
+  // request started from that event's handler may be refused as busy for a moment: try again.
+  var BUSY_RETRY_MS = 50;
+  var BUSY_TRIES = 40;
+  var EVENTS = ["onDeviceList", "onDeviceConnected", "onReadProgress", "onReadFinished", "onError"];
+
   var plugin = null;
-  var waiting = {};   // event name -> one-shot handler
-  var listeners = {}; // event name -> persistent handler
+  var waiting = {};      // event name -> one-shot handler
+  var progress = null;   // the running request's onReadProgress handler
 
   function show(text) {
     var log = document.getElementById("log");
@@ -13,11 +22,13 @@ var Demo = (function () {
     console.log("DEMO: " + text);
   }
 
-  function on(name, handler) { listeners[name] = handler; }
   function once(names, handler) { names.forEach(function (n) { waiting[n] = handler; }); }
 
   function dispatch(name, payload) {
-    if (listeners[name]) listeners[name](payload);
+    if (name === "onReadProgress" && progress) progress(payload.progress);
+    if (name === "onError") {
+      show("error " + payload + (payload === ERROR_NO_ANSWER ? ": the head unit does not answer" : ": reading failed"));
+    }
     var handler = waiting[name];
     if (handler) {
       Object.keys(waiting).forEach(function (n) { if (waiting[n] === handler) delete waiting[n]; });
@@ -27,14 +38,27 @@ var Demo = (function () {
 
   function attach(element) {
     plugin = element;
-    ["onDeviceList", "onDeviceConnected", "onReadProgress", "onReadFinished", "onError"].forEach(function (name) {
+    EVENTS.forEach(function (name) {
       plugin.addEventListener(name, function (eventName, payload) { dispatch(name, payload); }, false);
     });
-    on("onReadProgress", function (payload) { show("  " + payload.text + ": " + payload.progress + " to go"); });
-    on("onError", function (code) {
-      show("error " + code + (code === 1 ? ": the head unit does not answer" : ": reading failed"));
-    });
     show("plugin " + plugin.version + " ready");
+  }
+
+  // Starts a device request and hands `then` the event that ends it (name and payload), or a null
+  // name and the plugin's status when the request could not be sent.
+  function request(what, call, names, onProgress, then) {
+    var tries = 0;
+    (function attempt() {
+      var status = call();
+      if (status === RESULT_BUSY && ++tries < BUSY_TRIES) return setTimeout(attempt, BUSY_RETRY_MS);
+      if (status !== 0) {
+        show(what + " not sent: " + (status === RESULT_BUSY ? "the head unit is busy" : "status " + status));
+        return then(null, status);
+      }
+      // Handlers never run inside the call that fired their event, so this is in time.
+      progress = onProgress;
+      once(names, function (name, payload) { progress = null; then(name, payload); });
+    })();
   }
 
   function listDevices(then) {
@@ -48,33 +72,93 @@ var Demo = (function () {
   }
 
   function connect(serial, then) {
-    once(["onDeviceConnected", "onError"], function (name) { then(name === "onDeviceConnected"); });
-    var status = plugin.connectDevice(serial);
-    show("connecting to " + serial + " (status " + status + ")");
-    if (status !== 0) { waiting = {}; then(false); }
+    show("connecting to " + serial);
+    request("connect", function () { return plugin.connectDevice(serial); }, ["onDeviceConnected", "onError"], null,
+      function (name, payload) {
+        // A port that would not open leaves the plugin busy until the device is closed.
+        if (name === null && payload !== RESULT_BUSY) plugin.closeDevice();
+        then(name === "onDeviceConnected");
+      });
+  }
+
+  function close() {
+    waiting = {};
+    progress = null;
+    show("closed (status " + plugin.closeDevice() + ")");
+  }
+
+  function cancel() {
+    waiting = {};
+    progress = null;
+    plugin.cancelReading();
+    show("cancelled");
+  }
+
+  // The connected unit's name, serial number and firmware: {name, serialNumber, firmware}, or null.
+  function unitInfo(then) {
+    var ended = ["onReadFinished", "onError"];
+    request("system information", function () { return plugin.getSystemInfo(); }, ended, null, function (name, info) {
+      if (name !== "onReadFinished") return then(null);
+      request("firmware version", function () { return plugin.getFirmwareVersion(); }, ended, null,
+        function (name, version) {
+          if (name !== "onReadFinished") return then(null);
+          then({ name: info.result.deviceName, serialNumber: info.result.serialNumber,
+                 firmware: version.result.join(".") });
+        });
+    });
   }
 
   function readRides(then) {
-    once(["onReadFinished", "onError"], function (name, payload) {
-      var rides = name === "onReadFinished" && Array.isArray(payload.result) ? payload.result : [];
-      rides.forEach(function (r, i) {
-        show("ride " + i + ": " + r.startDay + "." + r.startMonth + "." + r.startYear + " " + r.startHour + ":" +
-             ("0" + r.startMinutes).slice(-2) + ", " + r.rideDuration + " s, " + r.detailDataBlocks + " pages");
+    request("ride list", function () { return plugin.readRideSummary(); }, ["onReadFinished", "onError"], null,
+      function (name, payload) {
+        var rides = name === "onReadFinished" && Array.isArray(payload.result) ? payload.result : [];
+        show(rides.length + " rides stored");
+        then(rides);
       });
-      then(rides);
-    });
-    if (plugin.readRideSummary() !== 0) { waiting = {}; then([]); }
   }
 
-  function download(index, pages, then) {
-    once(["onReadFinished", "onError"], function (name, payload) {
-      if (name !== "onReadFinished") return then(null);
-      show("ride " + index + " downloaded: FIT file of " + Math.floor(payload.result.length * 3 / 4) + " bytes (Base64)");
-      then(payload.result);
-    });
-    if (plugin.readRideDetail(index, pages) !== 0) { waiting = {}; then(null); }
+  // Downloads ride `index` of `pages` pages (the summary's detailDataBlocks). onProgress(done,
+  // total) follows the pages: each progress event tells how many are still to come, the final page
+  // counted, so a ride has pages + 1 in all. `then` gets the FIT file as Base64, or null.
+  function download(index, pages, onProgress, then) {
+    var total = pages + 1;
+    var toGo = function (left) { onProgress(Math.min(total, Math.max(0, total - left)), total); };
+    onProgress(0, total);
+    request("ride " + index, function () { return plugin.readRideDetail(index, pages); },
+      ["onReadFinished", "onError"], toGo, function (name, payload) {
+        if (name !== "onReadFinished") return then(null);
+        onProgress(total, total);
+        show("ride " + index + " downloaded: FIT file of " + Math.floor(payload.result.length * 3 / 4) + " bytes");
+        then(payload.result);
+      });
   }
 
-  return { attach: attach, show: show, listDevices: listDevices, connect: connect, readRides: readRides,
-           download: download, plugin: function () { return plugin; } };
+  // The unit keeps a two-digit year; one that would lie ahead is of the century before.
+  function fullYear(yy) {
+    var year = 2000 + yy;
+    return year > new Date().getFullYear() ? year - 100 : year;
+  }
+  function twoDigits(n) { return (n < 10 ? "0" : "") + n; }
+
+  function startText(ride) {
+    return fullYear(ride.startYear) + "-" + twoDigits(ride.startMonth) + "-" + twoDigits(ride.startDay) + " " +
+           twoDigits(ride.startHour) + ":" + twoDigits(ride.startMinutes);
+  }
+  function durationText(ride) {
+    var s = ride.rideDuration;
+    return Math.floor(s / 3600) + ":" + twoDigits(Math.floor(s / 60) % 60) + ":" + twoDigits(s % 60);
+  }
+  // The unit counts the distance in thousandths of a metre.
+  function distanceText(ride) { return (ride.rideDistance / 1e6).toFixed(2) + " km"; }
+
+  // The module names the FIT file it writes after the ride's start (day-month-year_hour-minute-
+  // second, no leading zeros); the copy the rider saves gets the same name.
+  function fileName(ride) {
+    return [ride.startDay, ride.startMonth, ride.startYear].join("-") + "_" +
+           [ride.startHour, ride.startMinutes, ride.startSeconds].join("-") + ".fit";
+  }
+
+  return { attach: attach, show: show, listDevices: listDevices, connect: connect, close: close, cancel: cancel,
+           unitInfo: unitInfo, readRides: readRides, download: download, startText: startText,
+           durationText: durationText, distanceText: distanceText, fileName: fileName };
 })();

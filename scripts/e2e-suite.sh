@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
 # The end-to-end suite: the module in the test browser, first on its own (bridge.html), then against
-# simulated head units of both models (surface.html), and every FIT file that the downloads wrote
-# through the outside checker. Needs the plain build and the checker (scripts/test.sh makes both).
+# simulated head units of both models (surface.html), then the interactive demo driven through its
+# buttons (demo.html), and every FIT file that the downloads wrote through the outside checker.
+# Needs the plain build and the checker (scripts/test.sh makes both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+demo_data=$(mktemp -d)
+demo_out=$(mktemp)
+trap 'rm -rf "$data" "$demo_data" "$demo_out"' EXIT
 export XDG_DATA_HOME=$data
+
+# fit_files DIR COUNT: checks that DIR/Selvantrix holds COUNT FIT files and each passes the checker.
+fit_files() {
+  local files
+  shopt -s nullglob
+  files=("$1"/Selvantrix/*.fit)
+  shopt -u nullglob
+  if [ ${#files[@]} -ne "$2" ]; then
+    echo "expected $2 FIT files in $1/Selvantrix, found ${#files[@]}" >&2
+    return 1
+  fi
+  for file in "${files[@]}"; do
+    node build/fitcheck/fitcheck.mjs --quiet "$file" >/dev/null || {
+      echo "fitcheck rejects $file" >&2
+      node build/fitcheck/fitcheck.mjs --quiet "$file" >&2 || true
+      return 1
+    }
+    echo "fitcheck passes $(basename "$file")"
+  done
+}
 
 echo "=== end to end: the bridge on its own"
 env -u KESTOVAN_SIMULATED_UNITS bash scripts/e2e.sh tests/browser/bridge.html
@@ -18,18 +41,26 @@ KESTOVAN_SIMULATED_UNITS="gps:SIMGPS001,pace=fast;orvek1:SIMORV001,pace=fast;gps
   E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh tests/browser/surface.html
 
 echo "=== end to end: the FIT files the downloads wrote"
-shopt -s nullglob
-files=("$data"/Selvantrix/*.fit)
-if [ ${#files[@]} -ne 2 ]; then
-  echo "expected 2 FIT files in $data/Selvantrix, found ${#files[@]}" >&2
+fit_files "$data" 2
+
+echo "=== end to end: the interactive demo, as a rider clicks through it"
+XDG_DATA_HOME=$demo_data KESTOVAN_SIMULATED_UNITS="gps:SIMGPS002,pace=fast;orvek1:SIMORV002,pace=fast" \
+  E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh tests/browser/demo.html \
+  | tee "$demo_out" | grep -v '^CONSOLE: SAVED '
+fit_files "$demo_data" 2
+# The page prints each file it offered to save as a console line "SAVED name base64" (kept out of
+# the output above): the same bytes as the file of that name that the module wrote.
+saved=0
+while read -r _ _ name base64 _; do
+  if ! printf '%s' "$base64" | base64 -d | cmp -s - "$demo_data/Selvantrix/$name"; then
+    echo "the demo offers $name with other bytes than the module wrote" >&2
+    exit 1
+  fi
+  echo "the demo offers $name as written"
+  saved=$((saved + 1))
+done < <(grep '^CONSOLE: SAVED ' "$demo_out")
+if [ $saved -ne 2 ]; then
+  echo "expected the demo to offer 2 files, it offered $saved" >&2
   exit 1
 fi
-for file in "${files[@]}"; do
-  node build/fitcheck/fitcheck.mjs --quiet "$file" >/dev/null || {
-    echo "fitcheck rejects $file" >&2
-    node build/fitcheck/fitcheck.mjs --quiet "$file" >&2 || true
-    exit 1
-  }
-  echo "fitcheck passes $(basename "$file")"
-done
-echo "end to end: 3 passed, 0 failed"
+echo "end to end: 4 passed, 0 failed"
