@@ -47,12 +47,16 @@ void FtdiPort::receive()
     auto nextPoll = std::chrono::steady_clock::now();
     while (m_open) {
         int got = 0;
+        uint64_t readMark = 0;
         int polled = -1;
         uint16_t status = 0;
         {
             std::lock_guard<std::mutex> lock(m_contextMutex);
             if (!m_context)
                 break;
+            // A purge may come between this read and the push below; the mark lets it drop
+            // these bytes too.
+            readMark = m_queue.readMark();
             // Returns after the chip's latency timer when nothing came, so the lock is short.
             got = ftdi_read_data(m_context.get(), buffer.data(), static_cast<int>(buffer.size()));
             if (std::chrono::steady_clock::now() >= nextPoll) {
@@ -63,7 +67,7 @@ void FtdiPort::receive()
             }
         }
         if (got > 0)
-            m_queue.push(buffer.data(), static_cast<size_t>(got));
+            m_queue.push(buffer.data(), static_cast<size_t>(got), readMark);
         if (polled == 0) {
             if (haveModem && (status & MODEM_LINES) != (lastModem & MODEM_LINES))
                 m_queue.signalStatus(FT_EVENT_MODEM_STATUS);
