@@ -1,6 +1,7 @@
 #include "FtdiBackend.h"
 
 #include "FtdiContext.h"
+#include "FtdiDeviceIdentity.h"
 #include "FtdiPort.h"
 
 #include <libusb.h>
@@ -10,42 +11,24 @@
 namespace ftd2xx {
 namespace {
 
-// The chip generation from the device release number, as the chip maker numbers them.
-uint32_t chipType(uint16_t release)
-{
-    switch (release) {
-    case 0x0200: return FT_DEVICE_AM;
-    case 0x0400: return FT_DEVICE_BM;
-    case 0x0500: return FT_DEVICE_2232C;
-    case 0x0600: return FT_DEVICE_232R;
-    case 0x0700: return FT_DEVICE_2232H;
-    case 0x0800: return FT_DEVICE_4232H;
-    case 0x0900: return FT_DEVICE_232H;
-    case 0x1000: return FT_DEVICE_X_SERIES;
-    default: return FT_DEVICE_UNKNOWN;
-    }
-}
-
 std::string usbKey(libusb_device* device)
 {
-    return "usb:" + std::to_string(libusb_get_bus_number(device)) + ":" +
-           std::to_string(libusb_get_device_address(device));
+    return usbDeviceKey(libusb_get_bus_number(device), libusb_get_device_address(device));
 }
 
 DEVICE_INFO describe(ftdi_context* context, libusb_device* device)
 {
     DEVICE_INFO info;
     info.key = usbKey(device);
-    info.locId = (uint32_t(libusb_get_bus_number(device)) << 8) | libusb_get_device_address(device);
+    info.locId = usbLocationId(libusb_get_bus_number(device), libusb_get_device_address(device));
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(device, &descriptor) == 0) {
-        info.id = (uint32_t(descriptor.idVendor) << 16) | descriptor.idProduct;
-        info.type = chipType(descriptor.bcdDevice);
+        info.id = usbDeviceId(descriptor.idVendor, descriptor.idProduct);
+        info.type = ftdiChipType(descriptor.bcdDevice);
     } else {
         info.type = FT_DEVICE_UNKNOWN;
     }
-    if (info.type == FT_DEVICE_2232H || info.type == FT_DEVICE_4232H || info.type == FT_DEVICE_232H)
-        info.flags |= FT_FLAGS_HISPEED;
+    info.flags |= ftdiChipSpeedFlags(info.type);
     // Reading the strings needs access to the device; without it the device is listed nameless.
     char description[128] = {};
     char serial[128] = {};

@@ -1,5 +1,8 @@
 #include "FtdiPort.h"
 
+#include "FtdiPortSettings.h"
+#include "ModemStatusWatch.h"
+
 #include <libusb.h>
 
 #include <chrono>
@@ -8,15 +11,9 @@
 namespace ftd2xx {
 namespace {
 
-// The modem lines (CTS, DSR, RI, DCD) in the low byte of the polled status, the line errors
-// (overrun, parity, framing, break) in the high byte.
-constexpr uint16_t MODEM_LINES = 0x00F0;
-constexpr uint16_t LINE_ERRORS = 0x1E00;
 constexpr auto STATUS_POLL_INTERVAL = std::chrono::milliseconds(50);
 constexpr auto IDLE_PAUSE = std::chrono::milliseconds(1);
 constexpr auto ERROR_PAUSE = std::chrono::milliseconds(20);
-// libusb waits without end on a time-out of 0; a write must never hang the caller.
-constexpr int DEFAULT_WRITE_TIMEOUT_MS = 5000;
 
 }  // namespace
 
@@ -42,17 +39,20 @@ FT_STATUS FtdiPort::onContext(FT_STATUS failure, F call)
 void FtdiPort::receive()
 {
     std::vector<uint8_t> buffer(4096);
-    uint16_t lastModem = 0;
-    bool haveModem = false;
+    ModemStatusWatch statusWatch;
     auto nextPoll = std::chrono::steady_clock::now();
     while (m_open) {
         int got = 0;
+        uint64_t readMark = 0;
         int polled = -1;
         uint16_t status = 0;
         {
             std::lock_guard<std::mutex> lock(m_contextMutex);
             if (!m_context)
                 break;
+            // A purge may come between this read and the push below; the mark lets it drop
+            // these bytes too.
+            readMark = m_queue.readMark();
             // Returns after the chip's latency timer when nothing came, so the lock is short.
             got = ftdi_read_data(m_context.get(), buffer.data(), static_cast<int>(buffer.size()));
             if (std::chrono::steady_clock::now() >= nextPoll) {
@@ -63,14 +63,13 @@ void FtdiPort::receive()
             }
         }
         if (got > 0)
-            m_queue.push(buffer.data(), static_cast<size_t>(got));
+            m_queue.push(buffer.data(), static_cast<size_t>(got), readMark);
         if (polled == 0) {
-            if (haveModem && (status & MODEM_LINES) != (lastModem & MODEM_LINES))
-                m_queue.signalStatus(FT_EVENT_MODEM_STATUS);
-            if ((status & LINE_ERRORS) != 0)
-                m_queue.signalStatus(FT_EVENT_LINE_STATUS);
-            lastModem = status;
-            haveModem = true;
+            const uint32_t events = statusWatch.poll(status);
+            for (const uint32_t event : {FT_EVENT_MODEM_STATUS, FT_EVENT_LINE_STATUS}) {
+                if ((events & event) != 0)
+                    m_queue.signalStatus(event);
+            }
         }
         if (got <= 0)
             std::this_thread::sleep_for(got < 0 ? ERROR_PAUSE : IDLE_PAUSE);
@@ -85,10 +84,9 @@ FT_STATUS FtdiPort::setBaudRate(uint32_t baudRate)
 
 FT_STATUS FtdiPort::setDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity)
 {
-    const ftdi_bits_type bits = wordLength == FT_BITS_7 ? BITS_7 : BITS_8;
-    const ftdi_stopbits_type stop = stopBits == FT_STOP_BITS_2 ? STOP_BIT_2 : STOP_BIT_1;
-    const ftdi_parity_type parityType = static_cast<ftdi_parity_type>(parity);
-    return onContext(FT_IO_ERROR, [&](ftdi_context* c) { return ftdi_set_line_property(c, bits, stop, parityType); });
+    const FtdiLineProperty line = ftdiLineProperty(wordLength, stopBits, parity);
+    return onContext(FT_IO_ERROR,
+                     [&](ftdi_context* c) { return ftdi_set_line_property(c, line.bits, line.stopBits, line.parity); });
 }
 
 FT_STATUS FtdiPort::setUsbParameters(uint32_t inTransferSize, uint32_t outTransferSize)
@@ -103,9 +101,7 @@ FT_STATUS FtdiPort::setTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs)
 {
     return onContext(FT_IO_ERROR, [&](ftdi_context* c) {
         m_readTimeoutMs = readTimeoutMs;
-        c->usb_write_timeout = writeTimeoutMs == 0 || writeTimeoutMs > 0x7FFFFFFFu
-                                   ? DEFAULT_WRITE_TIMEOUT_MS
-                                   : static_cast<int>(writeTimeoutMs);
+        c->usb_write_timeout = usbWriteTimeoutMs(writeTimeoutMs);
         return 0;
     });
 }
@@ -153,7 +149,7 @@ FT_STATUS FtdiPort::read(uint8_t* buffer, uint32_t count, uint32_t& bytesRead)
 FT_STATUS FtdiPort::write(const uint8_t* bytes, uint32_t count, uint32_t& bytesWritten)
 {
     bytesWritten = 0;
-    if (count > 0x7FFFFFFFu)
+    if (count > LIBFTDI_LARGEST_COUNT)
         return FT_INVALID_PARAMETER;
     return onContext(FT_IO_ERROR, [&](ftdi_context* c) {
         const int written = ftdi_write_data(c, bytes, static_cast<int>(count));

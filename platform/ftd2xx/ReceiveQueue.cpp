@@ -25,11 +25,27 @@ void ReceiveQueue::setNotification(uint32_t mask, std::shared_ptr<win32::Event> 
 
 void ReceiveQueue::push(const uint8_t* bytes, size_t count)
 {
+    add(bytes, count, std::nullopt);
+}
+
+uint64_t ReceiveQueue::readMark() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_purges;
+}
+
+void ReceiveQueue::push(const uint8_t* bytes, size_t count, uint64_t readMark)
+{
+    add(bytes, count, readMark);
+}
+
+void ReceiveQueue::add(const uint8_t* bytes, size_t count, std::optional<uint64_t> readMark)
+{
     if (count == 0)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_closed)
+        if (m_closed || (readMark && *readMark != m_purges))
             return;
         const size_t room = CAPACITY - std::min(CAPACITY, m_bytes.size() + m_held.size());
         const size_t taken = std::min(room, count);
@@ -41,6 +57,11 @@ void ReceiveQueue::push(const uint8_t* bytes, size_t count)
         if (taken == 0)
             return;
     }
+    announceArrival();
+}
+
+void ReceiveQueue::announceArrival()
+{
     m_arrived.notify_all();
     notify(FT_EVENT_RXCHAR);
 }
@@ -83,6 +104,7 @@ void ReceiveQueue::purge()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes.clear();
     m_held.clear();
+    ++m_purges;
 }
 
 void ReceiveQueue::stopInTask()
@@ -103,10 +125,8 @@ void ReceiveQueue::restartInTask()
         m_bytes.insert(m_bytes.end(), m_held.begin(), m_held.end());
         m_held.clear();
     }
-    if (arrived) {
-        m_arrived.notify_all();
-        notify(FT_EVENT_RXCHAR);
-    }
+    if (arrived)
+        announceArrival();
 }
 
 void ReceiveQueue::close()

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace ftd2xx {
@@ -30,6 +31,14 @@ public:
     // Bytes arrive. While the IN task is stopped they are held back, as a device keeps them.
     void push(const uint8_t* bytes, size_t count);
 
+    // A backend that reads the device on its own thread and pushes afterwards notes this mark
+    // before each read (under the lock its purges are made under) and passes it with the bytes
+    // it got. When a purge came in between, the
+    // bytes are dropped: they left the device before the purge and were meant to go with it,
+    // and would otherwise be read as the answer to the next request.
+    uint64_t readMark() const;
+    void push(const uint8_t* bytes, size_t count, uint64_t readMark);
+
     // A modem or line status event (FT_EVENT_MODEM_STATUS, FT_EVENT_LINE_STATUS) with no data.
     void signalStatus(uint32_t eventBit);
 
@@ -39,7 +48,7 @@ public:
     // to `count`. A closed queue returns at once.
     uint32_t read(uint8_t* out, uint32_t count, uint32_t timeoutMs);
 
-    // Empties the waiting bytes and the held-back ones.
+    // Empties the waiting bytes and the held-back ones, and outdates every read mark given so far.
     void purge();
 
     void stopInTask();
@@ -49,6 +58,9 @@ public:
     void close();
 
 private:
+    // Bytes arrive; with a read mark, only when no purge has come since it was noted.
+    void add(const uint8_t* bytes, size_t count, std::optional<uint64_t> readMark);
+    void announceArrival();
     void notify(uint32_t eventBit);
 
     mutable std::mutex m_mutex;
@@ -57,6 +69,7 @@ private:
     std::vector<uint8_t> m_held;
     uint32_t m_mask = 0;
     std::shared_ptr<win32::Event> m_event;
+    uint64_t m_purges = 0;
     bool m_stopped = false;
     bool m_closed = false;
 };
