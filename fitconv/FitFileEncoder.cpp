@@ -4,6 +4,7 @@
 #include "ByteFields.h"
 #include "CrtTime.h"
 #include "PageConsole.h"
+#include "PluginVersion.h"
 #include "SlotRecords.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <new>
 
 const char* const OUTPUT_FOLDER_NAME = "Selvantrix";
-const wchar_t* const SOFTWARE_PART_NUMBER = L"1.0.1.8";
+const wchar_t* const SOFTWARE_PART_NUMBER = PLUGIN_VERSION_WIDE;
 
 namespace {
 

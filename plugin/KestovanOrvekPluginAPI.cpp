@@ -4,6 +4,7 @@
 #include "FitFileEncoder.h"
 #include "HeldPorts.h"
 #include "PageConsole.h"
+#include "PluginVersion.h"
 #include "script_error.h"
 
 KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin,
@@ -42,7 +43,7 @@ std::string KestovanOrvekPluginAPI::getTestString() { return m_testString; }
 
 void KestovanOrvekPluginAPI::setTestString(const std::string& value) { m_testString = value; }
 
-std::string KestovanOrvekPluginAPI::getVersion() { return "1.0.1.8"; }
+std::string KestovanOrvekPluginAPI::getVersion() { return PLUGIN_VERSION; }
 
 void KestovanOrvekPluginAPI::fireOnDeviceList(const std::string& name, const FB::VariantMap& payload) {
     FireEvent("ononDeviceList", FB::variant_list_of(name)(payload));
