@@ -9,9 +9,9 @@
 #include "FitFileEncoder.h"
 
 #include "CrtTime.h"
+#include "PrivateFolders.h"
 #include "SystemPaths.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -39,7 +39,7 @@ bool FitFileEncoder::writeAndReadBack() {
 
     const boost::filesystem::path folder(FB::System::getLocalAppDataPath(OUTPUT_FOLDER_NAME));
     log(FB::variant_list_of("low integrity level path found at ")(folder.string()));
-    boost::filesystem::create_directory(folder);
+    win32::createPrivateFolders(folder);
     const boost::filesystem::path file = folder / (getFileName() + ".fit");
 
     m_fstream.open(file.string(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
