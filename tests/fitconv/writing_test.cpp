@@ -9,8 +9,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,28 @@ using namespace testsupport;
 constexpr uint32_t SERIAL = 0x01020304;
 const std::string FILE_NAME = "14-3-14_9-7-5.fit";
 
+// The largest file this process may write is lowered, as a full disk or a quota would stop a
+// write, with the signal that would end the process ignored so that the write fails instead.
+// Nothing in the test may print while it holds: the output may be a file too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
 class ScopedUmask {
 public:
     explicit ScopedUmask(mode_t mask) : m_saved(umask(mask)) {}
@@ -38,6 +63,14 @@ private:
 mode_t modeOf(const boost::filesystem::path& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Every name in the folder, hidden ones included, in order.
+std::vector<std::string> folderEntries(const boost::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class FitWriting : public EncoderTest {
@@ -127,6 +160,7 @@ TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
     boost::filesystem::create_directories(outputFolder());
     const std::string file = (outputFolder() / FILE_NAME).string();
     std::ofstream(file) << std::string(100000, 'x');
+    ::chmod(file.c_str(), 0600);  // narrower than the umask makes a new file
 
     GpsImage image = gpsRide();
     image.setSample(0, sample(120));
@@ -135,6 +169,35 @@ TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
     EXPECT_EQ(ride.file, file);
     EXPECT_EQ(boost::filesystem::file_size(file), encoder.getFitSize());
     EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 120);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+}
+
+// Downloading a ride again and failing half-way through the file must not cost the file that the
+// earlier download wrote.
+TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWas) {
+    GpsImage image(3);
+    image.setStart({0x05, 0x07, 0x09, 0x14, 0x03, 0x14});
+    for (size_t i = 0; i < 3 * 128; ++i) image.setSample(i, sample(static_cast<uint8_t>(60 + i % 100)));
+    const std::vector<uint8_t> header = systemInfoHeader(20, SERIAL);
+    FitFileEncoderOrvekGps first(3, &m_host);
+    const WrittenRide ride = writeRide(first, image, header);
+    const std::vector<uint8_t> earlier = readFileBytes(ride.file);
+    ASSERT_GT(earlier.size(), 8192u);  // more than one buffer of the file stream
+
+    FitFileEncoderOrvekGps again(3, &m_host);
+    ASSERT_TRUE(image.feed(again));
+    again.setHeader(header.data());
+    bool written = true;
+    {
+        FileSizeLimit diskFull(earlier.size() / 2);
+        written = again.writeFitFile();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(again.getFitSize(), 0u);
+    EXPECT_EQ(again.getBase64Data(), "");
+    EXPECT_EQ(readFileBytes(ride.file), earlier);
+    EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
 }
 
 // A fresh account has neither XDG_DATA_HOME nor ~/.local/share.
@@ -191,7 +254,7 @@ TEST_F(FitWriting, AFileThatCannotBeWrittenIsAFailedDownload) {
          true, true, "Error writing the FIT file: "},
         {"a folder where the file should be",
          [](const Path& folder) { boost::filesystem::create_directories(folder / FILE_NAME); }, true, true,
-         "Error opening testing file"},
+         "Error writing the FIT file: "},
         {"a page missing", [](const Path&) {}, true, false, "Ride incomplete, no FIT file written"},
         {"no header", [](const Path&) {}, false, true, "Ride incomplete, no FIT file written"},
     };
