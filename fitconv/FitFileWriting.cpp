@@ -9,9 +9,10 @@
 #include "FitFileEncoder.h"
 
 #include "CrtTime.h"
+#include "PrivateFolders.h"
+#include "StagedFile.h"
 #include "SystemPaths.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -39,10 +40,13 @@ bool FitFileEncoder::writeAndReadBack() {
 
     const boost::filesystem::path folder(FB::System::getLocalAppDataPath(OUTPUT_FOLDER_NAME));
     log(FB::variant_list_of("low integrity level path found at ")(folder.string()));
-    boost::filesystem::create_directory(folder);
+    win32::createPrivateFolders(folder);
     const boost::filesystem::path file = folder / (getFileName() + ".fit");
 
-    m_fstream.open(file.string(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    // The file of an earlier download of this ride stays as it is until the new one is whole.
+    StagedFile staged(file);
+    if (staged.isCreated())
+        m_fstream.open(staged.path(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     if (!m_fstream.is_open()) {
         log(FB::variant_list_of("Error opening testing file"));
         return false;
@@ -89,7 +93,13 @@ bool FitFileEncoder::writeAndReadBack() {
         return false;
     }
     m_fstream.close();
+    const bool closed = !m_fstream.fail();
     m_fstream.clear();
+    if (!closed) return false;
+    if (const std::error_code error = staged.commit()) {
+        log(FB::variant_list_of("Error writing the FIT file: ")(error.message()));
+        return false;
+    }
     log(FB::variant_list_of("file written to ")(file.string()));
 
     const uint64_t fitSize = uint64_t{encode.getDataSize()} + FIT_FILE_OVERHEAD;

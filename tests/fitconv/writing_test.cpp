@@ -9,11 +9,17 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +27,51 @@ namespace {
 using namespace testsupport;
 
 constexpr uint32_t SERIAL = 0x01020304;
+const std::string FILE_NAME = "14-3-14_9-7-5.fit";
+
+// The largest file this process may write is lowered, as a full disk or a quota would stop a
+// write, with the signal that would end the process ignored so that the write fails instead.
+// Nothing in the test may print while it holds: the output may be a file too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_saved(umask(mask)) {}
+    ~ScopedUmask() { umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+mode_t modeOf(const boost::filesystem::path& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Every name in the folder, hidden ones included, in order.
+std::vector<std::string> folderEntries(const boost::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class FitWriting : public EncoderTest {
 protected:
@@ -69,7 +120,7 @@ TEST_F(FitWriting, AnEmptyRideHasTheFixedMessagesOnly) {
         EXPECT_EQ(ride.report.raw("activity", 0)["timestamp"].number(), start + 1);
 
         // The FIT size is the file on disk, and the page gets the file's bytes.
-        EXPECT_EQ(ride.file, (outputFolder() / "14-3-14_9-7-5.fit").string());
+        EXPECT_EQ(ride.file, (outputFolder() / FILE_NAME).string());
         const std::vector<uint8_t> bytes = readFileBytes(ride.file);
         EXPECT_EQ(encoder->getFitSize(), bytes.size());
         EXPECT_EQ(encoder->getFitSize(), ride.walked.dataSize + 16);
@@ -78,7 +129,7 @@ TEST_F(FitWriting, AnEmptyRideHasTheFixedMessagesOnly) {
     EXPECT_EQ(consoleLines("low integrity level path found at ").at(0),
               FB::variant_list_of("low integrity level path found at ")(outputFolder().string()).list());
     EXPECT_EQ(consoleLines("file written to ").at(0),
-              FB::variant_list_of("file written to ")((outputFolder() / "14-3-14_9-7-5.fit").string()).list());
+              FB::variant_list_of("file written to ")((outputFolder() / FILE_NAME).string()).list());
 }
 
 // A marker before the first sample gets the ride start; records count on from the start; a time
@@ -107,8 +158,9 @@ TEST_F(FitWriting, TimestampsFollowTheSlots) {
 
 TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
     boost::filesystem::create_directories(outputFolder());
-    const std::string file = (outputFolder() / "14-3-14_9-7-5.fit").string();
+    const std::string file = (outputFolder() / FILE_NAME).string();
     std::ofstream(file) << std::string(100000, 'x');
+    ::chmod(file.c_str(), 0600);  // narrower than the umask makes a new file
 
     GpsImage image = gpsRide();
     image.setSample(0, sample(120));
@@ -117,6 +169,61 @@ TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
     EXPECT_EQ(ride.file, file);
     EXPECT_EQ(boost::filesystem::file_size(file), encoder.getFitSize());
     EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 120);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+}
+
+// Downloading a ride again and failing half-way through the file must not cost the file that the
+// earlier download wrote.
+TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWas) {
+    GpsImage image(3);
+    image.setStart({0x05, 0x07, 0x09, 0x14, 0x03, 0x14});
+    for (size_t i = 0; i < 3 * 128; ++i) image.setSample(i, sample(static_cast<uint8_t>(60 + i % 100)));
+    const std::vector<uint8_t> header = systemInfoHeader(20, SERIAL);
+    FitFileEncoderOrvekGps first(3, &m_host);
+    const WrittenRide ride = writeRide(first, image, header);
+    const std::vector<uint8_t> earlier = readFileBytes(ride.file);
+    ASSERT_GT(earlier.size(), 8192u);  // more than one buffer of the file stream
+
+    FitFileEncoderOrvekGps again(3, &m_host);
+    ASSERT_TRUE(image.feed(again));
+    again.setHeader(header.data());
+    bool written = true;
+    {
+        FileSizeLimit diskFull(earlier.size() / 2);
+        written = again.writeFitFile();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(again.getFitSize(), 0u);
+    EXPECT_EQ(again.getBase64Data(), "");
+    EXPECT_EQ(readFileBytes(ride.file), earlier);
+    EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+}
+
+// A fresh account has neither XDG_DATA_HOME nor ~/.local/share.
+TEST_F(FitWriting, AFreshAccountGetsTheWholeDataFolder) {
+    TempDir home;
+    ::chmod(home.path().c_str(), 0755);
+    ScopedVariable dataHomeVariable("XDG_DATA_HOME", std::nullopt);
+    ScopedVariable homeVariable("HOME", home.path().string());
+    ScopedUmask umask(027);
+
+    GpsImage image = gpsRide();
+    FitFileEncoderOrvekGps encoder(1, &m_host);
+    ASSERT_TRUE(image.feed(encoder));
+    encoder.setHeader(systemInfoHeader(20, SERIAL).data());
+    EXPECT_TRUE(encoder.writeFitFile());
+
+    const boost::filesystem::path share = home.path() / ".local" / "share";
+    const boost::filesystem::path file = share / "Selvantrix" / FILE_NAME;
+    const std::vector<uint8_t> bytes = readFileBytes(file.string());
+    EXPECT_EQ(encoder.getFitSize(), bytes.size());
+    EXPECT_EQ(encoder.getBase64Data(), toBase64(bytes.data(), bytes.size()));
+    // New folders are the user's alone; the file gets what a plain new file gets under the umask.
+    EXPECT_EQ(modeOf(home.path()), 0755u);
+    for (const auto& folder : {home.path() / ".local", share, share / "Selvantrix"})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    EXPECT_EQ(modeOf(file), 0640u);
 }
 
 // Every failure is a failed download: no FIT size and no Base64 text.
@@ -128,19 +235,28 @@ TEST_F(FitWriting, AFileThatCannotBeWrittenIsAFailedDownload) {
         std::function<void(const Path& folder)> prepare;
         bool withHeader;
         bool allPages;
+        const char* logged;  // the line that tells the page's developer
     } cases[] = {
         {"a file where the folder should be", [](const Path& folder) { std::ofstream(folder.string()) << "x"; },
-         true, true},
+         true, true, "Error writing the FIT file: "},
+        {"a file where a parent should be",
+         [](const Path& folder) {
+             const Path plain = folder.parent_path() / "plain";
+             std::ofstream(plain.string()) << "x";
+             setenv("XDG_DATA_HOME", (plain / "data").c_str(), 1);
+         },
+         true, true, "Error writing the FIT file: "},
         {"no per-user data folder",
          [](const Path&) {
              unsetenv("XDG_DATA_HOME");
              unsetenv("HOME");
          },
-         true, true},
+         true, true, "Error writing the FIT file: "},
         {"a folder where the file should be",
-         [](const Path& folder) { boost::filesystem::create_directories(folder / "14-3-14_9-7-5.fit"); }, true, true},
-        {"a page missing", [](const Path&) {}, true, false},
-        {"no header", [](const Path&) {}, false, true},
+         [](const Path& folder) { boost::filesystem::create_directories(folder / FILE_NAME); }, true, true,
+         "Error writing the FIT file: "},
+        {"a page missing", [](const Path&) {}, true, false, "Ride incomplete, no FIT file written"},
+        {"no header", [](const Path&) {}, false, true, "Ride incomplete, no FIT file written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +265,7 @@ TEST_F(FitWriting, AFileThatCannotBeWrittenIsAFailedDownload) {
         const char* home = std::getenv("HOME");
         ScopedVariable homeVariable("HOME", home ? std::optional<std::string>(home) : std::nullopt);
         c.prepare(dataHome.path() / "Selvantrix");
+        m_testHost->clearConsole();
 
         GpsImage image = gpsRide();
         FitFileEncoderOrvekGps encoder(1, &m_host);
@@ -159,9 +276,8 @@ TEST_F(FitWriting, AFileThatCannotBeWrittenIsAFailedDownload) {
         EXPECT_FALSE(encoder.writeFitFile());
         EXPECT_EQ(encoder.getFitSize(), 0u);
         EXPECT_EQ(encoder.getBase64Data(), "");
+        EXPECT_EQ(consoleLines(c.logged).size(), 1u);
     }
-    EXPECT_EQ(consoleLines("Error opening testing file").size(), 1u);
-    EXPECT_EQ(consoleLines("Error writing the FIT file: ").size(), 2u);  // the folder lookup and creation
 }
 
 }  // namespace

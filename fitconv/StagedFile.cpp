@@ -1,0 +1,71 @@
+#include "StagedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Names already taken (a staging file left by a killed process) are skipped; this many tries
+// means something else is wrong.
+constexpr int NAME_ATTEMPTS = 100;
+constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the umask, as for any file the user makes
+
+std::atomic<unsigned> g_stagingCount{0};
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+// Makes the rename itself survive a crash; the file is already complete, so a failure here is no
+// reason to fail the download.
+void syncFolder(const boost::filesystem::path& folder) {
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const boost::filesystem::path& target) : m_target(target) {
+    // Hidden, so the user's other programs do not pick up a half-written ride; the process id and a
+    // count keep two downloads apart, O_EXCL makes sure of it.
+    const std::string stem = (target.parent_path() / ("." + target.filename().string())).string() + "." +
+                             std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && m_descriptor < 0; ++attempt) {
+        const std::string candidate = stem + std::to_string(g_stagingCount++);
+        m_descriptor = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+        if (m_descriptor >= 0) m_path = candidate;
+        else if (errno != EEXIST) break;
+    }
+    if (m_descriptor < 0) return;
+    // Replacing a file by renaming must not widen what its owner had narrowed.
+    struct stat replaced;
+    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        ::fchmod(m_descriptor, replaced.st_mode & 07777);
+}
+
+StagedFile::~StagedFile() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+    if (!m_path.empty() && !m_committed) ::unlink(m_path.c_str());
+}
+
+std::error_code StagedFile::commit() {
+    const std::error_code error = syncAndRename();
+    m_committed = !error;
+    return error;
+}
+
+std::error_code StagedFile::syncAndRename() {
+    if (m_descriptor < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::fsync(m_descriptor) != 0) return lastError();
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    if (::close(descriptor) != 0) return lastError();
+    if (::rename(m_path.c_str(), m_target.c_str()) != 0) return lastError();
+    syncFolder(m_target.parent_path());
+    return std::error_code();
+}

@@ -1,0 +1,35 @@
+// A file written beside its final name under a hidden name of its own, which takes the final name
+// only once it is whole and on disk. A write that fails part-way (disk full, quota, the process
+// killed) so leaves a file of the same name that was there before as it was, byte for byte.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+#include <system_error>
+
+class StagedFile {
+public:
+    // Creates the staging file in the final name's folder, open to its owner and to others as the
+    // umask allows, as a plain new file is; when it replaces a file, with that file's permissions.
+    explicit StagedFile(const boost::filesystem::path& target);
+    // Removes the staging file unless it took the final name, so no failure leaves one behind.
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool isCreated() const { return m_descriptor >= 0; }
+    // Where the writer writes, under a name no other download uses.
+    const std::string& path() const { return m_path; }
+    // Puts what was written onto the disk and gives it the final name; on failure the error tells
+    // why, and the staging file goes with this object.
+    std::error_code commit();
+
+private:
+    std::error_code syncAndRename();
+
+    boost::filesystem::path m_target;
+    std::string m_path;
+    int m_descriptor = -1;
+    bool m_committed = false;
+};
