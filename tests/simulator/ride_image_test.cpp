@@ -1,6 +1,6 @@
-#include "RideImageOrvek.h"
-#include "RideImageOrvekGps.h"
+#include "UnitRideImageOrvek.h"
 #include "RideTimeline.h"
+#include "UnitRideImageOrvekGps.h"
 
 #include "RideBytes.h"
 

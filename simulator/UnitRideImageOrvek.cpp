@@ -1,4 +1,4 @@
-#include "RideImageOrvek.h"
+#include "UnitRideImageOrvek.h"
 
 #include "FieldWriter.h"
 #include "RideTimeline.h"

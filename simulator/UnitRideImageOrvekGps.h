@@ -21,7 +21,7 @@
 #pragma once
 
 #include "RideDescription.h"
-#include "RideImage.h"
+#include "UnitRideImage.h"
 
 namespace simulator {
 

@@ -1,4 +1,4 @@
-#include "RideImageOrvekGps.h"
+#include "UnitRideImageOrvekGps.h"
 
 #include "FieldWriter.h"
 #include "RideTimeline.h"
