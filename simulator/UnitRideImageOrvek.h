@@ -26,7 +26,7 @@
 
 namespace simulator {
 
-constexpr size_t RIDE_SUMMARY_SIZE_ORVEK = 16;
+constexpr size_t RIDE_LIST_RECORD_SIZE_ORVEK = 16;
 
 // Throws std::invalid_argument for a ride the layout cannot hold (more intervals than fit before the
 // slots, or more pages than a 16-bit page number counts) and for a description buildRideTimeline
