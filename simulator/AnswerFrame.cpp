@@ -1,12 +1,11 @@
 #include "AnswerFrame.h"
 
+#include "UnitProtocol.h"
+
 #include <stdexcept>
 
 namespace simulator {
 namespace {
-
-constexpr uint8_t DLE = 0x10;
-constexpr uint8_t STX = 0x02;
 
 std::vector<uint8_t> stuffedFrame(uint8_t command, uint8_t attribute, const std::vector<uint8_t>& payload,
                                   uint8_t sumOffset)
@@ -18,13 +17,13 @@ std::vector<uint8_t> stuffedFrame(uint8_t command, uint8_t attribute, const std:
     std::vector<uint8_t> wire;
     // A page answer doubles about one byte in 256; room for a few more avoids regrowing.
     wire.reserve(payload.size() + payload.size() / 64 + 16);
-    wire.push_back(DLE);
-    wire.push_back(STX);
+    wire.push_back(WIRE_DLE);
+    wire.push_back(WIRE_STX);
     uint8_t sum = 0;
     const auto put = [&wire, &sum](uint8_t byte) {
         sum = static_cast<uint8_t>(sum + byte);
         wire.push_back(byte);
-        if (byte == DLE)
+        if (byte == WIRE_DLE)
             wire.push_back(byte);
     };
     put(command);
@@ -36,7 +35,7 @@ std::vector<uint8_t> stuffedFrame(uint8_t command, uint8_t attribute, const std:
 
     const uint8_t sent = static_cast<uint8_t>(sum + sumOffset);
     wire.push_back(sent);
-    if (sent == DLE)
+    if (sent == WIRE_DLE)
         wire.push_back(sent);
     return wire;
 }

@@ -2,12 +2,12 @@
 
 #include "AnswerFrame.h"
 #include "InformationRecords.h"
-#include "RideImageOrvek.h"
-#include "RideImageOrvekGps.h"
 #include "Transmission.h"
+#include "UnitProtocol.h"
+#include "UnitRideImageOrvek.h"
+#include "UnitRideImageOrvekGps.h"
 
 #include "Clock.h"
-#include "CommandFrame.h"
 #include "SimulatedDevice.h"
 
 #include <stdexcept>
@@ -90,28 +90,29 @@ void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const REQUEST& request)
         return;
     const bool damaged = coversRequest(m_faults.damaged, number);
 
-    switch (request.command) {
-    case CMD_GET_VERSION:
+    const RequestCommand command = static_cast<RequestCommand>(request.command);
+    switch (command) {
+    case RequestCommand::VERSION:
         send(device, request, versionPayload(m_model, m_settings), false, damaged);
         break;
-    case CMD_GET_FREE_SPACE:
+    case RequestCommand::FREE_SPACE:
         send(device, request, freeSpacePayload(m_settings, m_rides), false, damaged);
         break;
-    case CMD_GET_SYSTEM_INFO:
+    case RequestCommand::SYSTEM_INFO:
         send(device, request, systemInfoPayload(m_model, m_settings), false, damaged);
         break;
-    case CMD_GET_USER_INFO:
+    case RequestCommand::USER_INFO:
         send(device, request, userInfoPayload(m_settings), false, damaged);
         break;
-    case CMD_GET_ANT_INFO:
+    case RequestCommand::SENSORS:
         send(device, request, sensorPayload(m_model, m_settings), false, damaged);
         break;
-    case CMD_GET_RIDE_SUMMARY:
+    case RequestCommand::RIDE_LIST:
         send(device, request, rideListPayload(m_rides), true, damaged);
         break;
-    case CMD_GET_RIDE_DETAIL:
-    case CMD_RIDE_DETAIL_ACK: {
-        const bool detail = request.command == CMD_GET_RIDE_DETAIL;
+    case RequestCommand::RIDE_PAGES:
+    case RequestCommand::PAGE_ACK: {
+        const bool detail = command == RequestCommand::RIDE_PAGES;
         if (request.payload.size() < (detail ? RIDE_DETAIL_PAYLOAD : RIDE_ACK_PAYLOAD))
             break;
         const std::optional<PAGE_TO_SEND> page = detail ? m_transfer.request(word(request.payload, 0), word(request.payload, 4))

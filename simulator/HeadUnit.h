@@ -14,8 +14,8 @@
 #include "LinePace.h"
 #include "RequestReader.h"
 #include "RideDescription.h"
-#include "RideImage.h"
 #include "RideTransfer.h"
+#include "UnitRideImage.h"
 #include "UnitSettings.h"
 
 #include "SimulatedResponder.h"

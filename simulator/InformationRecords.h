@@ -15,14 +15,14 @@
 //                  at 24, power offset 2 at 26
 //   sensors (first generation)  13 bytes a bike: sensor type (bit 0), power id 2 at 1, wheel 2 at
 //                  3, zero offset 2 at 5, speed id 2 at 7, cadence id 2 at 9, heart-rate id 2 at 11
-//   ride list      the rides' records one after the other (RideImageOrvek.h, RideImageOrvekGps.h)
+//   ride list      the rides' records one after the other (UnitRideImageOrvek.h, UnitRideImageOrvekGps.h)
 //
 // The first SYSTEM_INFO_HEADER_BYTES of the system information are what the host keeps with a
 // downloaded ride, so the serial number and UTC offset sit inside them on both models.
 #pragma once
 
 #include "HeadUnitModel.h"
-#include "RideImage.h"
+#include "UnitRideImage.h"
 #include "UnitSettings.h"
 
 #include <cstdint>

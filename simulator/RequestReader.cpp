@@ -1,12 +1,12 @@
 #include "RequestReader.h"
 
+#include "UnitProtocol.h"
+
 #include <cstddef>
 
 namespace simulator {
 namespace {
 
-constexpr uint8_t DLE = 0x10;
-constexpr uint8_t STX = 0x02;
 constexpr size_t HEADER_FIELDS = 4;  // command, attribute, two length bytes
 
 }  // namespace
@@ -24,13 +24,13 @@ RequestReader::Parse RequestReader::parseOne(REQUEST& request, size_t& consumed)
         if (at >= m_pending.size())
             return Parse::NEED_MORE;
         out = m_pending[at];
-        if (out != DLE) {
+        if (out != WIRE_DLE) {
             ++at;
             return Parse::COMPLETE;
         }
         if (at + 1 >= m_pending.size())
             return Parse::NEED_MORE;
-        if (m_pending[at + 1] != DLE)
+        if (m_pending[at + 1] != WIRE_DLE)
             return Parse::BROKEN;
         at += 2;
         return Parse::COMPLETE;
@@ -80,7 +80,7 @@ std::vector<REQUEST> RequestReader::feed(const std::vector<uint8_t>& bytes, doub
         // Up to the next start of a frame; a lone 0x10 at the end may be its first half.
         size_t start = 0;
         while (start < m_pending.size() &&
-               !(m_pending[start] == DLE && (start + 1 == m_pending.size() || m_pending[start + 1] == STX)))
+               !(m_pending[start] == WIRE_DLE && (start + 1 == m_pending.size() || m_pending[start + 1] == WIRE_STX)))
             ++start;
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(start));
         if (m_pending.size() < 2)

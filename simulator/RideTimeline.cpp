@@ -48,7 +48,7 @@ RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
             // Elapsed times are differences of the clock; a clock set back would make them wrap.
             if (ride.timeMarks[nextMark].secondsFromStart < clock)
                 throw std::invalid_argument("a time mark may not set the clock back");
-            timeline.slots.push_back(RIDE_SLOT{SlotKind::TIME_MARK, static_cast<uint32_t>(nextMark)});
+            timeline.slots.push_back(RIDE_SLOT{SlotContent::TIME_MARK, static_cast<uint32_t>(nextMark)});
             clock = ride.timeMarks[nextMark].secondsFromStart;
         }
         if (i == ride.samples.size())
@@ -58,11 +58,11 @@ RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
             ++interval;
             intervalClock = clock;
             intervalStartDistance = distance;
-            timeline.slots.push_back(RIDE_SLOT{SlotKind::INTERVAL_MARKER, static_cast<uint32_t>(interval)});
+            timeline.slots.push_back(RIDE_SLOT{SlotContent::INTERVAL_MARKER, static_cast<uint32_t>(interval)});
         }
 
         const RIDE_SAMPLE& sample = ride.samples[i];
-        timeline.slots.push_back(RIDE_SLOT{SlotKind::DATA_SAMPLE, i});
+        timeline.slots.push_back(RIDE_SLOT{SlotContent::DATA_SAMPLE, i});
         ++clock;
         distance = sample.distance;
         INTERVAL_TOTALS& current = timeline.intervals[interval];

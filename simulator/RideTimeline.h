@@ -15,10 +15,10 @@
 
 namespace simulator {
 
-enum class SlotKind : uint8_t { DATA_SAMPLE, TIME_MARK, INTERVAL_MARKER };
+enum class SlotContent : uint8_t { DATA_SAMPLE, TIME_MARK, INTERVAL_MARKER };
 
 struct RIDE_SLOT {
-    SlotKind kind;
+    SlotContent kind;
     uint32_t index;  // into the samples, the time marks or the intervals
 };
 

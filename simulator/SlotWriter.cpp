@@ -19,14 +19,14 @@ void putSlots(std::vector<uint8_t>& image, const RIDE_DESCRIPTION& ride, const R
         const size_t at = layout.slotOffset(i);
         const RIDE_SLOT& slot = timeline.slots[i];
         switch (slot.kind) {
-        case SlotKind::DATA_SAMPLE:
+        case SlotContent::DATA_SAMPLE:
             layout.putDataSample(image, at, ride.samples[slot.index]);
             break;
-        case SlotKind::TIME_MARK:
+        case SlotContent::TIME_MARK:
             image[at] = layout.timeMarkKind;
             putRideDate(image, at + 1, addSeconds(ride.start, ride.timeMarks[slot.index].secondsFromStart), layout.dates);
             break;
-        case SlotKind::INTERVAL_MARKER:
+        case SlotContent::INTERVAL_MARKER:
             image[at] = layout.intervalMarkerKind;
             image[at + 1] = static_cast<uint8_t>(slot.index);
             putLittleEndian(image, at + 4, timeline.intervals[slot.index].totals.rideTime, 4);

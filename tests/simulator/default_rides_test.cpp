@@ -1,7 +1,7 @@
 #include "DefaultRides.h"
-#include "RideImageOrvek.h"
-#include "RideImageOrvekGps.h"
 #include "RideTimeline.h"
+#include "UnitRideImageOrvek.h"
+#include "UnitRideImageOrvekGps.h"
 
 #include <gtest/gtest.h>
 

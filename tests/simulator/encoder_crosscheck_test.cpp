@@ -15,9 +15,9 @@
 
 #include "DefaultRides.h"
 #include "InformationRecords.h"
-#include "RideImageOrvek.h"
-#include "RideImageOrvekGps.h"
 #include "RideTimeline.h"
+#include "UnitRideImageOrvek.h"
+#include "UnitRideImageOrvekGps.h"
 #include "UnitSettings.h"
 
 #include "RideBytes.h"

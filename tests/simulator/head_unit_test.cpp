@@ -13,6 +13,7 @@
 #include "RideSummaries.h"
 #include "SystemInfo.h"
 #include "UserInfo.h"
+#include "VariantPrint.h"
 
 #include "Clock.h"
 #include "UsbDevices.h"
@@ -21,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,120 +71,181 @@ std::vector<uint8_t> exchange(UnitLine& line, const CommandFrame& request)
     return *checked;
 }
 
-FB::VariantMap resultMap(const FB::VariantMap& decoded)
+// A decoder's result, or an empty one after a failure when the decoder refused the answer.
+template <typename Result>
+Result resultOf(const boost::optional<FB::VariantMap>& decoded)
 {
-    return decoded.at("result").convert_cast<FB::VariantMap>();
+    if (!decoded) {
+        ADD_FAILURE() << "the system's decoder refused the answer";
+        return Result();
+    }
+    return decoded->at("result").convert_cast<Result>();
 }
 
-FB::VariantList resultList(const FB::VariantMap& decoded)
+template <typename Decoder>
+FB::VariantList listOf(Decoder decoder, const std::vector<uint8_t>& frame)
 {
-    return decoded.at("result").convert_cast<FB::VariantList>();
+    return decoder(frame.data(), static_cast<uint32_t>(frame.size())).at("result").template convert_cast<FB::VariantList>();
 }
 
-template <typename T>
-T valueOf(const FB::VariantMap& map, const std::string& key)
+// Values a decoded record must hold, each of the type the system's decoder gives it.
+typedef std::vector<std::pair<std::string, FB::variant>> VALUES;
+
+void expectValues(const FB::VariantMap& record, const VALUES& values)
 {
-    return map.at(key).convert_cast<T>();
+    for (const auto& [key, expected] : values) {
+        const auto found = record.find(key);
+        if (found == record.end())
+            ADD_FAILURE() << "no " << key;
+        else
+            EXPECT_EQ(expected, found->second) << key;
+    }
 }
 
-template <typename Decoded, typename Decoder>
-Decoded decode(Decoder decoder, const std::vector<uint8_t>& frame)
+typedef boost::optional<FB::VariantMap> (*RecordDecoder)(const uint8_t*, uint32_t);
+typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
+
+// What the system reads from the information answers of a unit with default settings.
+struct INFORMATION_CASE {
+    const char* name;
+    HeadUnitModel model;
+    const char* usbSerial;
+    uint8_t modelCode;
+    std::vector<FB::variant> firmware;  // the version texts
+    uint64_t memoryPages;
+    RecordDecoder systemInfo;
+    VALUES settings;
+    VALUES flags;
+    ListDecoder sensors;
+    size_t sensorCount;
+    size_t sensorShown;
+    VALUES sensor;
+    ListDecoder rideList;
+    VALUES (*ride)(const RIDE_DESCRIPTION& described, const RIDE_IMAGE& served);
+};
+
+void PrintTo(const INFORMATION_CASE& c, std::ostream* out)
 {
-    return decoder(frame.data(), static_cast<uint32_t>(frame.size()));
+    *out << c.name;
 }
 
-TEST_F(HeadUnitTest, GpsUnitAnswersEveryInformationRequestAsTheSystemReadsIt)
+std::vector<INFORMATION_CASE> informationCases()
 {
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMGPS07"));
-    UnitLine line("SIMGPS07");
+    return {
+        {"Gps",
+         HeadUnitModel::ORVEK_GPS,
+         "SIMGPS07",
+         0x13,
+         {"19", "23", "15"},
+         3968,
+         decodeSystemInfoOrvekGps,
+         {
+             {"deviceName", "Orvek GPS"},
+             {"serialNumber", uint64_t{7}},  // the digits of the USB serial number
+             {"utcOffset", uint8_t{10}},
+             {"odometerDistance", uint64_t{38417250000}},
+         },
+         {{"setTimeFromGps", true}, {"debugMode", false}},
+         decodeAntSensorsOrvekGps,
+         3,
+         2,
+         {
+             {"deviceType", uint8_t{11}},
+             {"deviceName", "Power meter"},
+             {"powerAutoZeroSetting", true},
+             {"wheelCircumference", uint64_t{2096}},
+         },
+         decodeRideSummariesOrvekGps,
+         [](const RIDE_DESCRIPTION& described, const RIDE_IMAGE& served) -> VALUES {
+             return {
+                 {"startYear", int32_t{described.start.year % 100}},
+                 {"startMinutes", int32_t{described.start.minute}},
+                 {"rideDistance", uint64_t{described.samples.back().distance}},
+                 {"detailDataBlocks", uint64_t{served.pageCount}},
+             };
+         }},
+        {"Orvek1",
+         HeadUnitModel::ORVEK_1,
+         "SIM1-00042",
+         0x12,
+         {"18", "17", "12"},
+         1984,
+         decodeSystemInfoOrvek,
+         {
+             {"serialNumber", uint64_t{100042}},
+             {"deviceName", "Orvek 1"},
+             {"softwareVersion", uint8_t{17}},
+         },
+         {{"recordControl", true}},
+         decodeAntSensorsOrvek,
+         2,
+         0,
+         {
+             {"bikerSensorType", true},
+             {"zeroOffset", int64_t{512}},
+             {"heartRateId", uint64_t{21874}},
+         },
+         decodeRideSummariesOrvek,
+         [](const RIDE_DESCRIPTION& described, const RIDE_IMAGE& served) -> VALUES {
+             // Plain bytes, not BCD.
+             return {
+                 {"startSeconds", uint8_t{described.start.second}},
+                 {"startDay", uint8_t{described.start.day}},
+                 {"rideDistance", uint64_t{described.samples.back().distance}},
+                 {"detailDataBlocks", uint64_t{served.pageCount}},
+             };
+         }},
+    };
+}
+
+class InformationAnswersTest : public HeadUnitTest, public ::testing::WithParamInterface<INFORMATION_CASE> {};
+
+TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReadsIt)
+{
+    const INFORMATION_CASE& c = GetParam();
+    SimulatedUnitRegistration unit(unitOf(c.model, c.usbSerial));
+    UnitLine line(c.usbSerial);
     ASSERT_TRUE(line.isOpen());
     const HeadUnit& headUnit = unit.headUnit();
 
     const std::vector<uint8_t> version = exchange(line, buildVersionRequest());
     ASSERT_GE(version.size(), 7u);
-    EXPECT_EQ(0x13, version[6]) << "the model code opens the version answer";
-    const FB::VariantList texts = resultList(*decodeFirmwareVersion(version.data(), static_cast<uint32_t>(version.size())));
-    EXPECT_EQ("19", texts.at(0).convert_cast<std::string>());
-    EXPECT_EQ("23", texts.at(1).convert_cast<std::string>());
-    EXPECT_EQ("15", texts.at(2).convert_cast<std::string>());
+    EXPECT_EQ(c.modelCode, version[6]) << "the model code opens the version answer";
+    EXPECT_EQ(FB::variant(c.firmware),
+              FB::variant(resultOf<FB::VariantList>(decodeFirmwareVersion(version.data(), static_cast<uint32_t>(version.size())))));
 
     const std::vector<uint8_t> space = exchange(line, buildFreeSpaceRequest());
-    const FB::VariantMap free = resultMap(*decodeFreeSpace(space.data(), static_cast<uint32_t>(space.size())));
     uint64_t used = 0;
     for (const RIDE_IMAGE& ride : headUnit.rides())
         used += ride.pageCount + 1u;
-    EXPECT_EQ(3968u, valueOf<uint64_t>(free, "total"));
-    EXPECT_EQ(3968u - used, valueOf<uint64_t>(free, "empty"));
+    expectValues(resultOf<FB::VariantMap>(decodeFreeSpace(space.data(), static_cast<uint32_t>(space.size()))),
+                 {{"total", c.memoryPages}, {"empty", c.memoryPages - used}});
 
     const std::vector<uint8_t> system = exchange(line, buildSystemInfoRequest());
     ASSERT_GE(system.size(), 6u + SYSTEM_INFO_HEADER_SIZE) << "the ride header is the first 92 payload bytes";
-    const FB::VariantMap settings = resultMap(*decodeSystemInfoOrvekGps(system.data(), static_cast<uint32_t>(system.size())));
-    EXPECT_EQ("Orvek GPS", valueOf<std::string>(settings, "deviceName"));
-    EXPECT_EQ(7u, valueOf<uint64_t>(settings, "serialNumber")) << "the digits of the USB serial number";
-    EXPECT_EQ(10u, valueOf<uint8_t>(settings, "utcOffset"));
-    EXPECT_EQ(38417250000u, valueOf<uint64_t>(settings, "odometerDistance"));
-    const FB::VariantMap flags = valueOf<FB::VariantMap>(settings, "flag");
-    EXPECT_TRUE(valueOf<bool>(flags, "setTimeFromGps"));
-    EXPECT_FALSE(valueOf<bool>(flags, "debugMode"));
+    const FB::VariantMap settings = resultOf<FB::VariantMap>(c.systemInfo(system.data(), static_cast<uint32_t>(system.size())));
+    expectValues(settings, c.settings);
+    expectValues(settings.at("flag").convert_cast<FB::VariantMap>(), c.flags);
 
-    const std::vector<uint8_t> userFrame = exchange(line, buildUserInfoRequest());
-    const FB::VariantMap user = resultMap(*decodeUserInfo(userFrame.data(), static_cast<uint32_t>(userFrame.size())));
-    EXPECT_EQ("Rider", valueOf<std::string>(user, "userName"));
-    EXPECT_EQ(2, valueOf<int32_t>(user, "systemMode"));
+    const std::vector<uint8_t> user = exchange(line, buildUserInfoRequest());
+    expectValues(resultOf<FB::VariantMap>(decodeUserInfo(user.data(), static_cast<uint32_t>(user.size()))),
+                 {{"userName", "Rider"}, {"systemMode", int32_t{2}}});
 
-    const FB::VariantList sensors = resultList(decode<FB::VariantMap>(decodeAntSensorsOrvekGps, exchange(line, buildAntInfoRequest())));
-    ASSERT_EQ(3u, sensors.size());
-    const FB::VariantMap power = sensors[2].convert_cast<FB::VariantMap>();
-    EXPECT_EQ(11u, valueOf<uint8_t>(power, "deviceType"));
-    EXPECT_EQ("Power meter", valueOf<std::string>(power, "deviceName"));
-    EXPECT_TRUE(valueOf<bool>(power, "powerAutoZeroSetting"));
-    EXPECT_EQ(2096u, valueOf<uint64_t>(power, "wheelCircumference"));
+    const FB::VariantList sensors = listOf(c.sensors, exchange(line, buildAntInfoRequest()));
+    ASSERT_EQ(c.sensorCount, sensors.size());
+    expectValues(sensors[c.sensorShown].convert_cast<FB::VariantMap>(), c.sensor);
 
-    const FB::VariantList rides = resultList(decode<FB::VariantMap>(decodeRideSummariesOrvekGps, exchange(line, buildRideSummaryRequest())));
-    const std::vector<RIDE_DESCRIPTION> described = defaultRides(HeadUnitModel::ORVEK_GPS);
+    const FB::VariantList rides = listOf(c.rideList, exchange(line, buildRideSummaryRequest()));
+    const std::vector<RIDE_DESCRIPTION> described = defaultRides(c.model);
     ASSERT_EQ(described.size(), rides.size());
     for (size_t i = 0; i < rides.size(); ++i) {
-        const FB::VariantMap ride = rides[i].convert_cast<FB::VariantMap>();
-        EXPECT_EQ(described[i].start.year % 100, valueOf<int32_t>(ride, "startYear"));
-        EXPECT_EQ(described[i].start.minute, valueOf<int32_t>(ride, "startMinutes"));
-        EXPECT_EQ(described[i].samples.back().distance, valueOf<uint64_t>(ride, "rideDistance"));
-        EXPECT_EQ(headUnit.rides()[i].pageCount, valueOf<uint64_t>(ride, "detailDataBlocks"));
+        SCOPED_TRACE("ride " + std::to_string(i));
+        expectValues(rides[i].convert_cast<FB::VariantMap>(), c.ride(described[i], headUnit.rides()[i]));
     }
 }
 
-TEST_F(HeadUnitTest, FirstGenerationUnitAnswersEveryInformationRequestAsTheSystemReadsIt)
-{
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_1, "SIM1-00042"));
-    UnitLine line("SIM1-00042");
-    ASSERT_TRUE(line.isOpen());
-
-    EXPECT_EQ(0x12, exchange(line, buildVersionRequest()).at(6));
-
-    const std::vector<uint8_t> system = exchange(line, buildSystemInfoRequest());
-    ASSERT_GE(system.size(), 6u + SYSTEM_INFO_HEADER_SIZE);
-    const FB::VariantMap settings = resultMap(*decodeSystemInfoOrvek(system.data(), static_cast<uint32_t>(system.size())));
-    EXPECT_EQ(100042u, valueOf<uint64_t>(settings, "serialNumber"));
-    EXPECT_EQ("Orvek 1", valueOf<std::string>(settings, "deviceName"));
-    EXPECT_EQ(17u, valueOf<uint8_t>(settings, "softwareVersion"));
-    EXPECT_TRUE(valueOf<bool>(valueOf<FB::VariantMap>(settings, "flag"), "recordControl"));
-
-    const FB::VariantList bikes = resultList(decode<FB::VariantMap>(decodeAntSensorsOrvek, exchange(line, buildAntInfoRequest())));
-    ASSERT_EQ(2u, bikes.size());
-    const FB::VariantMap first = bikes[0].convert_cast<FB::VariantMap>();
-    EXPECT_TRUE(valueOf<bool>(first, "bikerSensorType"));
-    EXPECT_EQ(512, valueOf<int64_t>(first, "zeroOffset"));
-    EXPECT_EQ(21874u, valueOf<uint64_t>(first, "heartRateId"));
-
-    const FB::VariantList rides = resultList(decode<FB::VariantMap>(decodeRideSummariesOrvek, exchange(line, buildRideSummaryRequest())));
-    const std::vector<RIDE_DESCRIPTION> described = defaultRides(HeadUnitModel::ORVEK_1);
-    ASSERT_EQ(described.size(), rides.size());
-    for (size_t i = 0; i < rides.size(); ++i) {
-        const FB::VariantMap ride = rides[i].convert_cast<FB::VariantMap>();
-        EXPECT_EQ(described[i].start.second, valueOf<uint8_t>(ride, "startSeconds")) << "plain bytes, not BCD";
-        EXPECT_EQ(described[i].start.day, valueOf<uint8_t>(ride, "startDay"));
-        EXPECT_EQ(unit.headUnit().rides()[i].pageCount, valueOf<uint64_t>(ride, "detailDataBlocks"));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Models, InformationAnswersTest, ::testing::ValuesIn(informationCases()),
+                         [](const ::testing::TestParamInfo<INFORMATION_CASE>& info) { return std::string(info.param.name); });
 
 // Page answers: the page number and the page's bytes, every page checked by both readers.
 struct PAGE_ANSWER {

@@ -1,11 +1,13 @@
-#include "RideImageOrvek.h"
-#include "RideImageOrvekGps.h"
 #include "RideTimeline.h"
+#include "UnitRideImageOrvek.h"
+#include "UnitRideImageOrvekGps.h"
 
 #include "RideBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,147 +20,179 @@ constexpr uint32_t TOTAL_TIME = 102;
 constexpr uint32_t WORK = 180 + 0 + 0x1010 + 200 + 210;
 constexpr uint32_t FIRST_INTERVAL_WORK = 180;
 
-TEST(RideImageGps, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
+// One field of a record: `width` bytes at `offset`, little endian.
+struct FIELD {
+    size_t offset;
+    size_t width;
+    uint64_t value;
+    const char* what;
+};
+
+void expectFields(const std::vector<uint8_t>& bytes, const std::vector<FIELD>& fields)
 {
-    const RIDE_IMAGE image = buildRideImageOrvekGps(smallRide());
-    const std::vector<uint8_t>& b = image.bytes;
-    // Eight slots fill part of page 1; the final page is that page.
-    EXPECT_EQ(1u, image.pageCount);
-    ASSERT_EQ(2u * 4096, b.size());
-
-    EXPECT_EQ((std::vector<uint8_t>{0x58, 0x59, 0x23, 0x28, 0x02, 0x24}), bytesAt(b, 0x02, 6));
-    EXPECT_EQ(1u, b[0x08]);
-    EXPECT_EQ(WORK, fieldAt(b, 0x48, 4));
-    EXPECT_EQ(TOTAL_TIME, fieldAt(b, 0x7C, 4));
-    EXPECT_EQ(5u, fieldAt(b, 0x80, 4));
-    EXPECT_EQ(33500u, fieldAt(b, 0x94, 8));
-
-    // Interval 0: samples 0 and 1; interval 1: samples 2 to 4 with the pause.
-    EXPECT_EQ(2u, fieldAt(b, 0xA0, 4));
-    EXPECT_EQ(2u, fieldAt(b, 0xA4, 4));
-    EXPECT_EQ(FIRST_INTERVAL_WORK, fieldAt(b, 0xA8, 4));
-    EXPECT_EQ(481372100u, fieldAt(b, 0xAC, 4));
-    EXPECT_EQ(115756200u, fieldAt(b, 0xB0, 4));
-    EXPECT_EQ(15277u, fieldAt(b, 0xB4, 8));
-    EXPECT_EQ(100u, fieldAt(b, 0xC0, 4));
-    EXPECT_EQ(3u, fieldAt(b, 0xC4, 4));
-    EXPECT_EQ(WORK - FIRST_INTERVAL_WORK, fieldAt(b, 0xC8, 4));
-    EXPECT_EQ(static_cast<uint32_t>(-335000000), fieldAt(b, 0xCC, 4));
-    EXPECT_EQ(static_cast<uint32_t>(-705000000), fieldAt(b, 0xD0, 4));
-    EXPECT_EQ(33500u - 15277u, fieldAt(b, 0xD4, 8));
+    for (const FIELD& field : fields)
+        EXPECT_EQ(field.value, fieldAt(bytes, field.offset, field.width)) << field.what << " at 0x" << std::hex << field.offset;
 }
 
-TEST(RideImageGps, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened)
+size_t gpsSlot(size_t i)
 {
-    const std::vector<uint8_t> b = buildRideImageOrvekGps(smallRide()).bytes;
-    const auto slot = [](size_t i) { return 0x1000 + 32 * i; };
-
-    // Slot 0: the start's time mark, BCD.
-    EXPECT_EQ((std::vector<uint8_t>{0x01, 0x58, 0x59, 0x23, 0x28, 0x02, 0x24}), bytesAt(b, slot(0), 7));
-    // Slot 1: sample 0 with every reading.
-    EXPECT_EQ(0u, b[slot(1)]);
-    EXPECT_EQ(85u, b[slot(1) + 1]);
-    EXPECT_EQ(20u, b[slot(1) + 2]);
-    EXPECT_EQ(120u, b[slot(1) + 4]);
-    EXPECT_EQ(180u, fieldAt(b, slot(1) + 6, 2));
-    EXPECT_EQ(250u, fieldAt(b, slot(1) + 10, 2));
-    EXPECT_EQ(410u, fieldAt(b, slot(1) + 12, 2));
-    EXPECT_EQ(0xFFE7u, fieldAt(b, slot(1) + 14, 2));
-    EXPECT_EQ(481372100u, fieldAt(b, slot(1) + 16, 4));
-    EXPECT_EQ(115756200u, fieldAt(b, slot(1) + 20, 4));
-    EXPECT_EQ(6944u, fieldAt(b, slot(1) + 24, 8));
-    // Slot 2: sample 1, whose missing readings carry the no-value marks.
-    EXPECT_EQ(0xFFu, b[slot(2) + 1]);
-    EXPECT_EQ(0xFFu, b[slot(2) + 2]);
-    EXPECT_EQ(0xFFu, b[slot(2) + 4]);
-    EXPECT_EQ(0xFFFFu, fieldAt(b, slot(2) + 6, 2));
-    EXPECT_EQ(300u, fieldAt(b, slot(2) + 10, 2));
-    EXPECT_EQ(0x8000u, fieldAt(b, slot(2) + 12, 2));
-    EXPECT_EQ(0x8000u, fieldAt(b, slot(2) + 14, 2));
-    EXPECT_EQ(0x80000000u, fieldAt(b, slot(2) + 16, 4));
-    EXPECT_EQ(0x80000000u, fieldAt(b, slot(2) + 20, 4));
-    // Slot 3: interval 1 begins, with its riding time.
-    EXPECT_EQ(3u, b[slot(3)]);
-    EXPECT_EQ(1u, b[slot(3) + 1]);
-    EXPECT_EQ(3u, fieldAt(b, slot(3) + 4, 4));
-    EXPECT_EQ(0x0110u, fieldAt(b, slot(4) + 10, 2));
-    // Slot 5: the clock moves to 100 s after the start, into the leap day.
-    EXPECT_EQ((std::vector<uint8_t>{0x01, 0x38, 0x01, 0x00, 0x29, 0x02, 0x24}), bytesAt(b, slot(5), 7));
-    EXPECT_EQ(33500u, fieldAt(b, slot(7) + 24, 8));
-    // The rest of the page is erased.
-    EXPECT_EQ(0xFFu, b[slot(8)]);
-    EXPECT_EQ(0xFFu, b[slot(127)]);
-    EXPECT_EQ(0xFFu, b.back());
+    return 0x1000 + 32 * i;
 }
 
-TEST(RideImageGps, SummaryRecord)
+size_t orvekSlot(size_t i)
 {
-    const RIDE_IMAGE image = buildRideImageOrvekGps(smallRide());
-    ASSERT_EQ(20u, image.summary.size());
-    EXPECT_EQ((std::vector<uint8_t>{0x58, 0x59, 0x23, 0x28, 0x02, 0x24}), bytesAt(image.summary, 0, 6));
-    EXPECT_EQ(TOTAL_TIME, fieldAt(image.summary, 6, 4));
-    EXPECT_EQ(33500u, fieldAt(image.summary, 10, 8));
-    EXPECT_EQ(1u, fieldAt(image.summary, 18, 2));
+    return 0x2200 + 20 * i + 16 * (i / 12);
 }
 
-TEST(RideImageOrvek, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
-{
-    const RIDE_IMAGE image = buildRideImageOrvek(smallRide());
-    const std::vector<uint8_t>& b = image.bytes;
-    // The slots begin at 0x2200, on the third page.
-    EXPECT_EQ(2u, image.pageCount);
-    ASSERT_EQ(3u * 4096, b.size());
+// How each model lays out smallRide.
+struct LAYOUT_CASE {
+    const char* name;
+    RIDE_IMAGE (*build)(const RIDE_DESCRIPTION&);
+    uint16_t pageCount;
+    std::vector<uint8_t> start;    // the ride's start as the model writes dates
+    std::vector<uint8_t> leapDay;  // the clock 100 s after the start
+    size_t (*slot)(size_t);
+    std::vector<FIELD> header;     // totals and the interval table
+    std::vector<FIELD> slots;
+    size_t summarySize;
+    std::vector<FIELD> summary;
+    size_t intervalCapacity;       // the most intervals a ride may have
+};
 
-    EXPECT_EQ((std::vector<uint8_t>{58, 59, 23, 28, 2, 24}), bytesAt(b, 0x02, 6));
-    EXPECT_EQ(1u, b[0x0C]);
-    EXPECT_EQ(TOTAL_TIME, fieldAt(b, 0x40, 4));
-    EXPECT_EQ(5u, fieldAt(b, 0x44, 4));
-    EXPECT_EQ(33500u, fieldAt(b, 0x48, 4));
-    EXPECT_EQ(WORK, fieldAt(b, 0x4C, 4));
-    EXPECT_EQ(8u, fieldAt(b, 0x50, 4));
-    // Entries 1 and 2 hold intervals 0 and 1.
-    EXPECT_EQ((std::vector<uint64_t>{2, 2, 15277, FIRST_INTERVAL_WORK}),
-              (std::vector<uint64_t>{fieldAt(b, 0x94, 4), fieldAt(b, 0x98, 4), fieldAt(b, 0x9C, 4), fieldAt(b, 0xA0, 4)}));
-    EXPECT_EQ((std::vector<uint64_t>{100, 3, 33500 - 15277, WORK - FIRST_INTERVAL_WORK}),
-              (std::vector<uint64_t>{fieldAt(b, 0xE8, 4), fieldAt(b, 0xEC, 4), fieldAt(b, 0xF0, 4), fieldAt(b, 0xF4, 4)}));
+void PrintTo(const LAYOUT_CASE& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
-TEST(RideImageOrvek, SlotsHoldSamplesMarksAndMarkersAsPlainBytes)
+std::vector<LAYOUT_CASE> layoutCases()
 {
-    const std::vector<uint8_t> b = buildRideImageOrvek(smallRide()).bytes;
-    const auto slot = [](size_t i) { return 0x2200 + 20 * i; };
-
-    EXPECT_EQ((std::vector<uint8_t>{0x01, 58, 59, 23, 28, 2, 24}), bytesAt(b, slot(0), 7));
-    EXPECT_EQ(0u, b[slot(1)]);
-    EXPECT_EQ(85u, b[slot(1) + 2]);
-    EXPECT_EQ(120u, b[slot(1) + 3]);
-    EXPECT_EQ(250u, fieldAt(b, slot(1) + 4, 2));
-    EXPECT_EQ(180u, fieldAt(b, slot(1) + 6, 2));
-    EXPECT_EQ(410u, fieldAt(b, slot(1) + 10, 2));
-    EXPECT_EQ(0xFFE7u, fieldAt(b, slot(1) + 12, 2));
-    EXPECT_EQ(6944u, fieldAt(b, slot(1) + 16, 4));
-    // No reading is stored as 0 on this model.
-    EXPECT_EQ(0u, b[slot(2) + 2]);
-    EXPECT_EQ(0u, b[slot(2) + 3]);
-    EXPECT_EQ(300u, fieldAt(b, slot(2) + 4, 2));
-    EXPECT_EQ(0u, fieldAt(b, slot(2) + 6, 2));
-    EXPECT_EQ(0u, fieldAt(b, slot(2) + 10, 2));
-    EXPECT_EQ(0u, fieldAt(b, slot(2) + 12, 2));
-    EXPECT_EQ(2u, b[slot(3)]);
-    EXPECT_EQ(1u, b[slot(3) + 1]);
-    EXPECT_EQ(3u, fieldAt(b, slot(3) + 4, 4));
-    EXPECT_EQ((std::vector<uint8_t>{0x01, 38, 1, 0, 29, 2, 24}), bytesAt(b, slot(5), 7));
-    EXPECT_EQ(33500u, fieldAt(b, slot(7) + 16, 4));
+    const auto g = gpsSlot;
+    const auto o = orvekSlot;
+    return {
+        {"Gps",
+         buildRideImageOrvekGps,
+         1,  // eight slots fill part of page 1, which is the final page
+         {0x58, 0x59, 0x23, 0x28, 0x02, 0x24},
+         {0x38, 0x01, 0x00, 0x29, 0x02, 0x24},
+         gpsSlot,
+         {
+             {0x08, 1, 1, "interval count"},
+             {0x48, 4, WORK, "work"},
+             {0x7C, 4, TOTAL_TIME, "total time"},
+             {0x80, 4, 5, "ride time"},
+             {0x94, 8, 33500, "distance"},
+             // Interval 0: samples 0 and 1; interval 1: samples 2 to 4 with the pause.
+             {0xA0, 4, 2, "interval 0 total time"},
+             {0xA4, 4, 2, "interval 0 ride time"},
+             {0xA8, 4, FIRST_INTERVAL_WORK, "interval 0 work"},
+             {0xAC, 4, 481372100, "interval 0 latitude"},
+             {0xB0, 4, 115756200, "interval 0 longitude"},
+             {0xB4, 8, 15277, "interval 0 distance"},
+             {0xC0, 4, 100, "interval 1 total time"},
+             {0xC4, 4, 3, "interval 1 ride time"},
+             {0xC8, 4, WORK - FIRST_INTERVAL_WORK, "interval 1 work"},
+             {0xCC, 4, static_cast<uint32_t>(-335000000), "interval 1 latitude"},
+             {0xD0, 4, static_cast<uint32_t>(-705000000), "interval 1 longitude"},
+             {0xD4, 8, 33500 - 15277, "interval 1 distance"},
+         },
+         {
+             {g(1), 1, 0, "sample kind"},
+             {g(1) + 1, 1, 85, "cadence"},
+             {g(1) + 2, 1, 20, "pedal smoothness"},
+             {g(1) + 4, 1, 120, "heart rate"},
+             {g(1) + 6, 2, 180, "power"},
+             {g(1) + 10, 2, 250, "speed"},
+             {g(1) + 12, 2, 410, "altitude"},
+             {g(1) + 14, 2, 0xFFE7, "temperature"},
+             {g(1) + 16, 4, 481372100, "latitude"},
+             {g(1) + 20, 4, 115756200, "longitude"},
+             {g(1) + 24, 8, 6944, "distance"},
+             // Sample 1's missing readings carry the no-value marks.
+             {g(2) + 1, 1, 0xFF, "no cadence"},
+             {g(2) + 2, 1, 0xFF, "no pedal smoothness"},
+             {g(2) + 4, 1, 0xFF, "no heart rate"},
+             {g(2) + 6, 2, 0xFFFF, "no power"},
+             {g(2) + 10, 2, 300, "speed"},
+             {g(2) + 12, 2, 0x8000, "no altitude"},
+             {g(2) + 14, 2, 0x8000, "no temperature"},
+             {g(2) + 16, 4, 0x80000000, "no latitude"},
+             {g(2) + 20, 4, 0x80000000, "no longitude"},
+             {g(3), 1, 3, "interval marker kind"},
+             {g(3) + 1, 1, 1, "interval"},
+             {g(3) + 4, 4, 3, "interval ride time"},
+             {g(4) + 10, 2, 0x0110, "speed"},
+             {g(7) + 24, 8, 33500, "last distance"},
+             // The rest of the page is erased.
+             {g(8), 1, 0xFF, "first empty slot"},
+             {g(127), 1, 0xFF, "last slot of the page"},
+             {g(127) + 31, 1, 0xFF, "last byte of the image"},
+         },
+         20,
+         {
+             {6, 4, TOTAL_TIME, "total time"},
+             {10, 8, 33500, "distance"},
+             {18, 2, 1, "page count"},
+         },
+         123},
+        {"Orvek1",
+         buildRideImageOrvek,
+         2,  // the slots begin at 0x2200, on the third page
+         {58, 59, 23, 28, 2, 24},
+         {38, 1, 0, 29, 2, 24},
+         orvekSlot,
+         {
+             {0x0C, 1, 1, "interval count"},
+             {0x40, 4, TOTAL_TIME, "total time"},
+             {0x44, 4, 5, "ride time"},
+             {0x48, 4, 33500, "distance"},
+             {0x4C, 4, WORK, "work"},
+             {0x50, 4, 8, "slot count"},
+             // Entries 1 and 2 hold intervals 0 and 1.
+             {0x94, 4, 2, "interval 0 total time"},
+             {0x98, 4, 2, "interval 0 ride time"},
+             {0x9C, 4, 15277, "interval 0 distance"},
+             {0xA0, 4, FIRST_INTERVAL_WORK, "interval 0 work"},
+             {0xE8, 4, 100, "interval 1 total time"},
+             {0xEC, 4, 3, "interval 1 ride time"},
+             {0xF0, 4, 33500 - 15277, "interval 1 distance"},
+             {0xF4, 4, WORK - FIRST_INTERVAL_WORK, "interval 1 work"},
+         },
+         {
+             {o(1), 1, 0, "sample kind"},
+             {o(1) + 2, 1, 85, "cadence"},
+             {o(1) + 3, 1, 120, "heart rate"},
+             {o(1) + 4, 2, 250, "speed"},
+             {o(1) + 6, 2, 180, "power"},
+             {o(1) + 10, 2, 410, "altitude"},
+             {o(1) + 12, 2, 0xFFE7, "temperature"},
+             {o(1) + 16, 4, 6944, "distance"},
+             // No reading is stored as 0 on this model.
+             {o(2) + 2, 1, 0, "no cadence"},
+             {o(2) + 3, 1, 0, "no heart rate"},
+             {o(2) + 4, 2, 300, "speed"},
+             {o(2) + 6, 2, 0, "no power"},
+             {o(2) + 10, 2, 0, "no altitude"},
+             {o(2) + 12, 2, 0, "no temperature"},
+             {o(3), 1, 2, "interval marker kind"},
+             {o(3) + 1, 1, 1, "interval"},
+             {o(3) + 4, 4, 3, "interval ride time"},
+             {o(7) + 16, 4, 33500, "last distance"},
+         },
+         16,
+         {
+             {6, 4, TOTAL_TIME, "total time"},
+             {10, 4, 33500, "distance"},
+             {14, 2, 2, "page count"},
+         },
+         100},
+    };
 }
 
-TEST(RideImageOrvek, SummaryRecord)
+std::vector<uint8_t> timeMark(const std::vector<uint8_t>& date)
 {
-    const RIDE_IMAGE image = buildRideImageOrvek(smallRide());
-    ASSERT_EQ(16u, image.summary.size());
-    EXPECT_EQ((std::vector<uint8_t>{58, 59, 23, 28, 2, 24}), bytesAt(image.summary, 0, 6));
-    EXPECT_EQ(TOTAL_TIME, fieldAt(image.summary, 6, 4));
-    EXPECT_EQ(33500u, fieldAt(image.summary, 10, 4));
-    EXPECT_EQ(2u, fieldAt(image.summary, 14, 2));
+    std::vector<uint8_t> mark{0x01};
+    mark.insert(mark.end(), date.begin(), date.end());
+    return mark;
 }
 
 RIDE_DESCRIPTION rideOf(size_t samples, size_t intervals = 1)
@@ -175,6 +209,47 @@ RIDE_DESCRIPTION rideOf(size_t samples, size_t intervals = 1)
         ride.intervalStarts.push_back(static_cast<uint32_t>(k));
     return ride;
 }
+
+class RideImageLayout : public ::testing::TestWithParam<LAYOUT_CASE> {};
+
+TEST_P(RideImageLayout, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
+{
+    const LAYOUT_CASE& c = GetParam();
+    const RIDE_IMAGE image = c.build(smallRide());
+    EXPECT_EQ(c.pageCount, image.pageCount);
+    ASSERT_EQ((c.pageCount + 1u) * 4096, image.bytes.size());
+    EXPECT_EQ(c.start, bytesAt(image.bytes, 0x02, 6));
+    expectFields(image.bytes, c.header);
+}
+
+TEST_P(RideImageLayout, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened)
+{
+    const LAYOUT_CASE& c = GetParam();
+    const std::vector<uint8_t> b = c.build(smallRide()).bytes;
+    EXPECT_EQ(timeMark(c.start), bytesAt(b, c.slot(0), 7)) << "the start's time mark";
+    // The clock moves to 100 s after the start, into the leap day.
+    EXPECT_EQ(timeMark(c.leapDay), bytesAt(b, c.slot(5), 7));
+    expectFields(b, c.slots);
+}
+
+TEST_P(RideImageLayout, SummaryRecord)
+{
+    const LAYOUT_CASE& c = GetParam();
+    const RIDE_IMAGE image = c.build(smallRide());
+    ASSERT_EQ(c.summarySize, image.summary.size());
+    EXPECT_EQ(c.start, bytesAt(image.summary, 0, 6));
+    expectFields(image.summary, c.summary);
+}
+
+TEST_P(RideImageLayout, RefusesMoreIntervalsThanItCanHold)
+{
+    const LAYOUT_CASE& c = GetParam();
+    EXPECT_NO_THROW(c.build(rideOf(200, c.intervalCapacity)));
+    EXPECT_THROW(c.build(rideOf(200, c.intervalCapacity + 1)), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RideImageLayout, ::testing::ValuesIn(layoutCases()),
+                         [](const ::testing::TestParamInfo<LAYOUT_CASE>& info) { return std::string(info.param.name); });
 
 TEST(RideImageGps, PagesHold128SlotsEach)
 {
@@ -208,14 +283,6 @@ TEST(RideImageOrvek, IntervalEntriesSkipTheTailOfEach256ByteGroup)
     EXPECT_EQ(1u, fieldAt(image.bytes, 0x94 + 4, 4));
     EXPECT_EQ(1u, fieldAt(image.bytes, 0x140 + 4, 4));
     EXPECT_EQ(7u, fieldAt(image.bytes, 0x194 + 4, 4));
-}
-
-TEST(RideImages, RefuseRidesTheirLayoutCannotHold)
-{
-    EXPECT_NO_THROW(buildRideImageOrvekGps(rideOf(200, 123)));
-    EXPECT_THROW(buildRideImageOrvekGps(rideOf(200, 124)), std::invalid_argument);
-    EXPECT_NO_THROW(buildRideImageOrvek(rideOf(200, 100)));
-    EXPECT_THROW(buildRideImageOrvek(rideOf(200, 101)), std::invalid_argument);
 }
 
 TEST(RideTimeline, RefusesDescriptionsOutOfOrder)

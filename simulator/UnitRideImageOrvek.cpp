@@ -1,4 +1,4 @@
-#include "RideImageOrvek.h"
+#include "UnitRideImageOrvek.h"
 
 #include "FieldWriter.h"
 #include "RideTimeline.h"
@@ -57,7 +57,7 @@ void putDataSample(std::vector<uint8_t>& image, size_t at, const RIDE_SAMPLE& sa
 
 std::vector<uint8_t> summaryRecord(const RIDE_DESCRIPTION& ride, const RIDE_TIMELINE& timeline, uint16_t pageCount)
 {
-    std::vector<uint8_t> record(RIDE_SUMMARY_SIZE_ORVEK, 0);
+    std::vector<uint8_t> record(RIDE_LIST_RECORD_SIZE_ORVEK, 0);
     putRideDate(record, 0, ride.start, DateCoding::PLAIN);
     putLittleEndian(record, 6, timeline.totals.totalTime, 4);
     putLittleEndian(record, 10, timeline.totals.distance, 4);

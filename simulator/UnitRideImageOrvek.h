@@ -22,11 +22,11 @@
 #pragma once
 
 #include "RideDescription.h"
-#include "RideImage.h"
+#include "UnitRideImage.h"
 
 namespace simulator {
 
-constexpr size_t RIDE_SUMMARY_SIZE_ORVEK = 16;
+constexpr size_t RIDE_LIST_RECORD_SIZE_ORVEK = 16;
 
 // Throws std::invalid_argument for a ride the layout cannot hold (more intervals than fit before the
 // slots, or more pages than a 16-bit page number counts) and for a description buildRideTimeline

@@ -21,11 +21,11 @@
 #pragma once
 
 #include "RideDescription.h"
-#include "RideImage.h"
+#include "UnitRideImage.h"
 
 namespace simulator {
 
-constexpr size_t RIDE_SUMMARY_SIZE_GPS = 20;
+constexpr size_t RIDE_LIST_RECORD_SIZE_GPS = 20;
 
 // Throws std::invalid_argument for a ride the layout cannot hold (more than 123 intervals, or more
 // pages than a 16-bit page number counts) and for a description buildRideTimeline refuses.
