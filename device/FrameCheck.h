@@ -6,10 +6,18 @@
 //   10 02 00 20 01 00 10 10 31
 //   DLE STX cmd attr len=1, payload 0x10 (doubled), sum 0x00+0x20+0x01+0x00+0x10 = 0x31
 //
+// One pass removes the doubles and counts each pair once. The last byte received is the sum of all
+// that came before it (bytes behind a frame are added up with it). An answer is judged by what the
+// pass found: a lone 0x10 followed by another byte is broken stuffing; fewer than the header, the
+// N payload bytes and the sum means the frame is still arriving or was cut short. A lone 0x10 at
+// the very end is a doubled sum half arrived, except in a frame of exactly 7 + N bytes, which
+// holds nothing doubled and is taken as it stands.
+//
 // Neither the start bytes nor the command or attribute byte are compared with anything: an answer
 // is not matched to its request, the sum alone decides. After a true result the first
 // *unstuffedLength bytes of the buffer (6 + N) hold header and payload without doubles; what lies
-// beyond them is left over from the received bytes.
+// beyond them is left over from the received bytes. After a false one the buffer may be partly
+// un-stuffed.
 #pragma once
 
 #include "variant.h"

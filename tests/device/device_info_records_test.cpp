@@ -213,4 +213,15 @@ TEST(DeviceInfoRecords, DecodesWhatTheFrameCheckLeaves) {
     const boost::optional<FB::VariantMap> decoded = decodeExact(decodeFreeSpace, wire, unstuffedLength);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, (FB::VariantMap{{"result", FB::VariantMap{{"empty", uint64_t(16)}, {"total", uint64_t(64)}}}}));
+
+    // Read while still arriving, one byte short: its last byte happens to sum the rest, and taken
+    // as it stands it would read as 4112 of 16384. The check refuses it.
+    std::vector<uint8_t> whole = hexBytes("10 02 02 20 04 00 10 10 00 40 86 FC");
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+    EXPECT_FALSE(checkAnswerFrame(static_cast<uint32_t>(cut.size()), cut.data(), &unstuffedLength, FrameLog()));
+    ASSERT_TRUE(checkAnswerFrame(static_cast<uint32_t>(whole.size()), whole.data(), &unstuffedLength, FrameLog()));
+    const boost::optional<FB::VariantMap> wholeDecoded = decodeExact(decodeFreeSpace, whole, unstuffedLength);
+    ASSERT_TRUE(wholeDecoded);
+    EXPECT_EQ(*wholeDecoded,
+              (FB::VariantMap{{"result", FB::VariantMap{{"empty", uint64_t(16)}, {"total", uint64_t(34368)}}}}));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -77,8 +78,10 @@ TEST(FrameCheck, AnswersAsTheDeviceSendsThem) {
          {sumLine(0x10, 0x10)}},
         {"sum 0x10 sent once", hexBytes("10 02 00 20 01 00 EF 10"), true,
          hexBytes("10 02 00 20 01 00 EF"), {sumLine(0x10, 0x10)}},
+        // Once a byte is doubled, a lone 0x10 at the end is a doubled sum whose second half is
+        // still to come.
         {"payload doubled, sum 0x10 once", hexBytes("10 02 00 20 02 00 10 10 DE 10"), false, {},
-         {sumLine(0x10, 0x00)}},
+         {lengthLine(2, 10)}},
         {"payload and sum doubled", hexBytes("10 02 00 20 02 00 10 10 DE 10 10"), true,
          hexBytes("10 02 00 20 02 00 10 DE"), {sumLine(0x10, 0x10)}},
         {"any start, command and attribute", hexBytes("AA BB 7E 01 01 00 05 85"), true,
@@ -86,6 +89,10 @@ TEST(FrameCheck, AnswersAsTheDeviceSendsThem) {
         {"sum mismatch", hexBytes("10 02 00 20 00 00 21"), false, {}, {sumLine(0x21, 0x20)}},
         {"six bytes", hexBytes("10 02 00 20 00 00"), false, {}, {}},
         {"length beyond what arrived", hexBytes("10 02 00 20 09 00 00"), false, {}, {lengthLine(9, 7)}},
+        // Bytes behind a frame are added up with it, and the last byte received is the sum.
+        {"byte behind the frame", hexBytes("10 02 00 20 00 00 20 33"), false, {}, {sumLine(0x33, 0x40)}},
+        {"byte behind the frame that sums it", hexBytes("10 02 00 20 00 00 20 40"), true,
+         hexBytes("10 02 00 20 00 00"), {sumLine(0x40, 0x40)}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +114,14 @@ TEST(FrameCheck, FramesCutShortAreDamagedEvenWhenTheSumMatches) {
          {lengthLine(3, 11)}},
         {"doubled attribute, payload missing", hexBytes("10 02 00 10 10 05 00 01 02 03 04 2F"), false, {},
          {lengthLine(5, 12)}},
+        // As many bytes as an un-stuffed frame, but a doubled pair among them stands for one.
+        {"pair counted twice, sum missing", hexBytes("10 02 00 20 02 00 10 10 42"), false, {},
+         {lengthLine(2, 9)}},
+        {"free-space answer short of its sum", hexBytes("10 02 02 20 04 00 10 10 00 40 86"), false, {},
+         {lengthLine(4, 11)}},
+        // Every 0x10 past the start bytes comes doubled: a lone one is damage, wherever it sits.
+        {"lone 0x10 as the command", hexBytes("10 02 10 00 20 10 00 00 00 40"), false, {}, {}},
+        {"lone 0x10 in the payload", hexBytes("10 02 00 20 02 00 10 05 37"), false, {}, {}},
         // The header itself does not complete within the bytes received.
         {"header cut after doubles", hexBytes("10 02 10 10 20 10 10"), false, {}, {}},
         {"lone 0x10 in the header", hexBytes("10 02 10 20 00 00 00 30"), false, {}, {}},
@@ -126,19 +141,43 @@ TEST(FrameCheck, WorksWithoutLogOrLengthOut) {
     EXPECT_FALSE(checkAnswerFrame(static_cast<uint32_t>(frame.size()), frame.data(), nullptr, FrameLog()));
 }
 
-TEST(FrameCheck, EveryStuffedAnswerComesBackWhole) {
-    // Payloads rich in 0x10, so doubles fall on length, payload and sum bytes alike.
+TEST(FrameCheck, EveryStuffedAnswerComesBackWholeAndNoPartOfItPasses) {
+    // Payloads of every length up to 299, rich in 0x10, so doubles fall on length, payload and
+    // sum bytes alike. The whole frame passes; what arrived of it before its end never does.
     std::mt19937 random(7);
     std::uniform_int_distribution<int> byteValue(0, 3);
     const uint8_t choices[] = {0x10, 0x10, 0x00, 0xEF};
     for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         std::vector<uint8_t> payload(static_cast<size_t>(round % 300));
         for (uint8_t& byte : payload) byte = choices[byteValue(random)];
         const std::vector<uint8_t> content = answerContent(payload, choices[byteValue(random)]);
-        const CheckRun run = runCheck(answerWire(content));
-        ASSERT_TRUE(run.verdict) << "round " << round;
+        const uint8_t sum = answerSum(content);
+        const std::vector<uint8_t> wire = answerWire(content);
+
+        const CheckRun run = runCheck(wire);
+        ASSERT_TRUE(run.verdict);
+        ASSERT_EQ(run.lines, std::vector<FB::VariantList>{sumLine(sum, sum)});
         ASSERT_EQ(run.unstuffedLength, content.size());
-        ASSERT_TRUE(std::equal(content.begin(), content.end(), run.buffer.begin())) << "round " << round;
+        ASSERT_TRUE(std::equal(content.begin(), content.end(), run.buffer.begin()));
+
+        // A frame without doubles may carry a 0x10 sum once: without its double nothing is lost.
+        const bool onlySumDoubled = sum == FRAME_DLE && wire.size() == content.size() + 2;
+        for (size_t cut = 0; cut < wire.size(); ++cut) {
+            const CheckRun part = runCheck(std::vector<uint8_t>(wire.begin(), wire.begin() + cut));
+            if (onlySumDoubled && cut + 1 == wire.size()) {
+                ASSERT_TRUE(part.verdict);
+                ASSERT_TRUE(std::equal(content.begin(), content.end(), part.buffer.begin()));
+                continue;
+            }
+            ASSERT_FALSE(part.verdict) << "first " << cut << " bytes";
+            // Too short to judge, or judged short: never a sum compared over a part of the frame.
+            if (!part.lines.empty()) {
+                ASSERT_EQ(part.lines, std::vector<FB::VariantList>{
+                                          lengthLine(static_cast<uint16_t>(payload.size()), uint32_t(cut))})
+                    << "first " << cut << " bytes";
+            }
+        }
     }
 }
 
