@@ -1,11 +1,11 @@
 #include "variant.h"
 
 #include "JSObject.h"
+#include "NumberToText.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace FB {
 
@@ -151,12 +151,7 @@ std::string variant::toString() const {
     if (isSignedInteger()) return std::to_string(m_int.i);
     if (isUnsignedInteger()) return std::to_string(m_int.u);
     if (m_type == Type::Bool) return m_int.u ? "true" : "false";
-    if (m_type == Type::Double) {
-        std::ostringstream out;
-        out.precision(17);
-        out << m_double;
-        return out.str();
-    }
+    if (m_type == Type::Double) return numberToText(m_double);
     fail("string");
 }
 

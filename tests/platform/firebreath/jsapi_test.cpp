@@ -59,6 +59,8 @@ TEST(JSAPIAuto, PropertiesReadWriteAndReadOnly) {
     Scripted api;
     api.SetProperty("text", FB::variant("hello"));
     EXPECT_EQ(api.GetProperty("text"), FB::variant("hello"));
+    api.SetProperty("text", FB::variant(0.1));  // a number written to a text reads as written
+    EXPECT_EQ(api.GetProperty("text"), FB::variant("0.1"));
     EXPECT_THROW(api.SetProperty("version", FB::variant("2")), FB::script_error);
     EXPECT_EQ(api.GetProperty("version"), FB::variant("1.0.1.8"));
 }

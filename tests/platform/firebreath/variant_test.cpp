@@ -6,7 +6,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 using FB::variant;
@@ -66,6 +68,40 @@ TEST(Variant, RefusesConversionsThatLoseTheValue) {
     EXPECT_THROW(variant(9223372036854775808.0).convert_cast<int64_t>(), std::exception);
     EXPECT_THROW(variant(1).convert_cast<FB::VariantMap>(), std::exception);
     EXPECT_THROW(variant(FB::VariantMap{}).convert_cast<std::string>(), std::exception);
+}
+
+TEST(Variant, NumbersBecomeTextAsAScriptWritesThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row { variant value; const char* text; };
+    const Row rows[] = {
+        {variant(0.1), "0.1"},
+        {variant(0.1 + 0.2), "0.30000000000000004"},
+        {variant(-2.5), "-2.5"},
+        {variant(123.456), "123.456"},
+        {variant(1.0), "1"},
+        {variant(100.0), "100"},
+        {variant(-0.0), "0"},
+        {variant(9007199254740993.0), "9007199254740992"},
+        {variant(1e20), "100000000000000000000"},
+        {variant(123456789012345678901.0), "123456789012345680000"},
+        {variant(1e21), "1e+21"},
+        {variant(1.5e300), "1.5e+300"},
+        {variant(1.7976931348623157e308), "1.7976931348623157e+308"},
+        {variant(0.000001), "0.000001"},
+        {variant(0.0000012345), "0.0000012345"},
+        {variant(1e-7), "1e-7"},
+        {variant(-1.5e-7), "-1.5e-7"},
+        {variant(5e-324), "5e-324"},
+        {variant(0.5f), "0.5"},
+        {variant(std::nan("")), "NaN"},
+        {variant(inf), "Infinity"},
+        {variant(-inf), "-Infinity"},
+        {variant(int64_t(-9223372036854775807ll - 1)), "-9223372036854775808"},
+        {variant(uint64_t(18446744073709551615ull)), "18446744073709551615"},
+        {variant(uint16_t(0)), "0"},
+        {variant(false), "false"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.value.convert_cast<std::string>(), row.text) << row.text;
 }
 
 TEST(Variant, ListsAndMapsCompareByValue) {
