@@ -57,6 +57,7 @@ TEST(JSAPIAuto, RefusesArgumentsThatDoNotConvert) {
         {{"a", "b"}, "Invalid argument 1"},               // neither a number
         {{"x", 1.0}, "Invalid argument 1"},
         {{1.0, "x"}, "Invalid argument 2"},
+        {{std::string("\0x", 2), 0.0}, "Invalid argument 1"},  // a number only up to a zero byte
         {{FB::VariantMap{}, 1.0}, "Invalid argument 1"},  // an object
         {{1.0, 2.0, 3.0}, "Too many arguments"},
     };

@@ -104,6 +104,62 @@ TEST(Variant, NumbersBecomeTextAsAScriptWritesThem) {
     for (const Row& row : rows) EXPECT_EQ(row.value.convert_cast<std::string>(), row.text) << row.text;
 }
 
+// A page's text is a number only when all of it is one, as a script's Number() reads it; blank
+// text is refused here although a script would read 0.
+TEST(Variant, TextIsANumberOnlyWhenAllOfItIsOne) {
+    struct Accepted { std::string text; double value; };
+    const Accepted accepted[] = {
+        {"42", 42},
+        {" \t42\r\n", 42},
+        {"\xC2\xA0" "42" "\xE3\x80\x80", 42},  // no-break and ideographic space
+        {"\xEF\xBB\xBF" "42\xE2\x80\xA8", 42},  // byte order mark, line separator
+        {"+42", 42},
+        {"42.0", 42},
+        {"42.", 42},
+        {"4.2e1", 42},
+        {"420E-1", 42},
+        {"0x2A", 42},
+        {"0X2a", 42},
+        {"0o52", 42},
+        {"0b101010", 42},
+        {"0042", 42},
+        {"-0", 0},
+    };
+    for (const Accepted& row : accepted) {
+        EXPECT_EQ(variant(row.text).convert_cast<uint16_t>(), row.value) << row.text;
+        EXPECT_EQ(variant(row.text).convert_cast<double>(), row.value) << row.text;
+    }
+    const std::string refused[] = {
+        std::string("\0", 1), std::string("\0x", 2), std::string("4\0" "2", 3),
+        std::string("42\0", 3), "", "   ", "\xC2\xA0", "42abc", "4 2", "1,5", "++1", "-+1",
+        ".", "e1", "1e", "1e+", ".e1", "0x", "0x1G", "-0x2A", "0b102", "0x1p3", "inf", "nan",
+        "NaN", "infinity", "1_000",
+    };
+    for (const std::string& text : refused) {
+        EXPECT_THROW(variant(text).convert_cast<uint16_t>(), FB::bad_variant_cast) << text;
+        EXPECT_THROW(variant(text).convert_cast<double>(), FB::bad_variant_cast) << text;
+    }
+
+    // Only doubles take fractions, infinities and signs on every number.
+    EXPECT_EQ(variant(" .5 ").convert_cast<double>(), 0.5);
+    EXPECT_EQ(variant("-Infinity").convert_cast<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::signbit(variant("-0").convert_cast<double>()));
+    EXPECT_EQ(variant("0x10000000000000000").convert_cast<double>(), 18446744073709551616.0);
+    for (const char* text : {"42.5", "-1", "65536", "Infinity", "1e400", "0x10000"})
+        EXPECT_THROW(variant(text).convert_cast<uint16_t>(), FB::bad_variant_cast) << text;
+
+    // Whole numbers keep all 64 bits; one past the end of the range is refused.
+    EXPECT_EQ(variant("-9223372036854775808").convert_cast<int64_t>(), -9223372036854775807ll - 1);
+    EXPECT_EQ(variant("18446744073709551615").convert_cast<uint64_t>(), 18446744073709551615ull);
+    EXPECT_EQ(variant("0xFFFFFFFFFFFFFFFF").convert_cast<uint64_t>(), 18446744073709551615ull);
+    EXPECT_EQ(variant("-0").convert_cast<uint64_t>(), 0u);
+    EXPECT_EQ(variant("-1e3").convert_cast<int32_t>(), -1000);
+    for (const char* text : {"9223372036854775808", "-9223372036854775809", "1e19"})
+        EXPECT_THROW(variant(text).convert_cast<int64_t>(), FB::bad_variant_cast) << text;
+    for (const char* text : {"18446744073709551616", "0x10000000000000000", "-1"})
+        EXPECT_THROW(variant(text).convert_cast<uint64_t>(), FB::bad_variant_cast) << text;
+}
+
 TEST(Variant, ListsAndMapsCompareByValue) {
     FB::VariantMap map{{"result", FB::VariantList{uint8_t(1), "a"}}};
     variant held(map);
