@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -40,11 +41,14 @@ template <typename C, typename R, typename... A, size_t... I>
 variant callMember(C* object, R (C::*method)(A...), const VariantList& args,
                    std::index_sequence<I...>) {
     if (args.size() > sizeof...(A)) throw script_error("Too many arguments");
+    // Converted inside braces, which run left to right, so that the first argument that fails is
+    // the one the error names; the order of a call's own arguments is left open.
+    [[maybe_unused]] std::tuple<Plain<A>...> converted{convertArgument<A>(args, I)...};
     if constexpr (std::is_void<R>::value) {
-        (object->*method)(convertArgument<A>(args, I)...);
+        (object->*method)(std::move(std::get<I>(converted))...);
         return variant();
     } else {
-        return variant((object->*method)(convertArgument<A>(args, I)...));
+        return variant((object->*method)(std::move(std::get<I>(converted))...));
     }
 }
 

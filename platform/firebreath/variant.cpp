@@ -1,11 +1,10 @@
 #include "variant.h"
 
 #include "JSObject.h"
+#include "NumberToText.h"
+#include "TextToNumber.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
 
 namespace FB {
 
@@ -53,27 +52,6 @@ void variant::fail(const char* target) const {
     throw bad_variant_cast(std::string("cannot convert ") + type_name() + " to " + target);
 }
 
-namespace {
-
-// Whole decimal text only: "12" converts, "12abc", "" and " " do not.
-bool parseInteger(const std::string& text, long long& out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    out = std::strtoll(text.c_str(), &end, 10);
-    return errno == 0 && end && *end == '\0';
-}
-
-bool parseDouble(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && end && *end == '\0';
-}
-
-} // namespace
-
 int64_t variant::toInt64(const char* target, int64_t lo, int64_t hi) const {
     if (isSignedInteger()) {
         if (m_int.i < lo || m_int.i > hi) fail(target);
@@ -92,9 +70,16 @@ int64_t variant::toInt64(const char* target, int64_t lo, int64_t hi) const {
         return static_cast<int64_t>(m_double);
     }
     if (m_type == Type::String) {
-        long long parsed = 0;
-        if (!parseInteger(m_text, parsed) || parsed < lo || parsed > hi) fail(target);
-        return parsed;
+        TextNumber parsed;
+        if (!textToNumber(m_text, parsed)) fail(target);
+        if (!parsed.whole) return variant(parsed.real).toInt64(target, lo, hi);
+        // lo is negative: its magnitude is -(lo + 1) + 1, which does not overflow.
+        if (parsed.negative) {
+            if (parsed.magnitude > static_cast<uint64_t>(-(lo + 1)) + 1) fail(target);
+            return parsed.magnitude == 0 ? 0 : -static_cast<int64_t>(parsed.magnitude - 1) - 1;
+        }
+        if (parsed.magnitude > static_cast<uint64_t>(hi)) fail(target);
+        return static_cast<int64_t>(parsed.magnitude);
     }
     fail(target);
 }
@@ -116,10 +101,11 @@ uint64_t variant::toUInt64(const char* target, uint64_t hi) const {
         return static_cast<uint64_t>(m_double);
     }
     if (m_type == Type::String) {
-        long long parsed = 0;
-        if (!parseInteger(m_text, parsed) || parsed < 0 || static_cast<uint64_t>(parsed) > hi)
-            fail(target);
-        return static_cast<uint64_t>(parsed);
+        TextNumber parsed;
+        if (!textToNumber(m_text, parsed)) fail(target);
+        if (!parsed.whole) return variant(parsed.real).toUInt64(target, hi);
+        if ((parsed.negative && parsed.magnitude != 0) || parsed.magnitude > hi) fail(target);
+        return parsed.magnitude;
     }
     fail(target);
 }
@@ -129,8 +115,11 @@ double variant::toDouble() const {
     if (isUnsignedInteger() || m_type == Type::Bool) return static_cast<double>(m_int.u);
     if (m_type == Type::Double) return m_double;
     if (m_type == Type::String) {
-        double parsed = 0;
-        if (parseDouble(m_text, parsed)) return parsed;
+        TextNumber parsed;
+        if (!textToNumber(m_text, parsed)) fail("double");
+        if (!parsed.whole) return parsed.real;
+        const double magnitude = static_cast<double>(parsed.magnitude);
+        return parsed.negative ? -magnitude : magnitude;
     }
     fail("double");
 }
@@ -151,12 +140,7 @@ std::string variant::toString() const {
     if (isSignedInteger()) return std::to_string(m_int.i);
     if (isUnsignedInteger()) return std::to_string(m_int.u);
     if (m_type == Type::Bool) return m_int.u ? "true" : "false";
-    if (m_type == Type::Double) {
-        std::ostringstream out;
-        out.precision(17);
-        out << m_double;
-        return out.str();
-    }
+    if (m_type == Type::Double) return numberToText(m_double);
     fail("string");
 }
 

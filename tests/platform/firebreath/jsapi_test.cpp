@@ -18,13 +18,17 @@ public:
         registerProperty("text", FB::make_property(this, &Scripted::getText, &Scripted::setText));
         registerProperty("version", FB::make_property(this, &Scripted::getVersion));
     }
-    uint32_t add(uint16_t a, uint16_t b) { return uint32_t(a) + b; }
+    uint32_t add(uint16_t a, uint16_t b) {
+        ++adds;
+        return uint32_t(a) + b;
+    }
     uint32_t connect(std::string serial) { return serial.empty() ? 20 : 0; }
     void cancel() { ++cancels; }
     std::string getText() { return text; }
     void setText(const std::string& value) { text = value; }
     std::string getVersion() { return "1.0.1.8"; }
 
+    int adds = 0;
     int cancels = 0;
     std::string text;
 };
@@ -41,17 +45,32 @@ TEST(JSAPIAuto, CallsBoundMembersWithConvertedArguments) {
     EXPECT_FALSE(api.HasMethod("subtract"));
 }
 
+// The message names the first argument that fails, counting from 1; a missing one fails where it
+// is missing. The member is never called.
 TEST(JSAPIAuto, RefusesArgumentsThatDoNotConvert) {
-    Scripted api;
-    const FB::VariantList refused[] = {
-        {70000.0, 1.0},          // out of range for a 16-bit number
-        {1.0},                   // missing argument
-        {1.0, 2.0, 3.0},         // one too many
-        {"x", 1.0},              // not a number
-        {FB::VariantMap{}, 1.0}, // an object
+    struct Row { FB::VariantList args; const char* message; };
+    const Row rows[] = {
+        {{70000.0, 1.0}, "Invalid argument 1"},           // out of range for a 16-bit number
+        {{1.0, 70000.0}, "Invalid argument 2"},
+        {{}, "Invalid argument 1"},                       // both missing
+        {{1.0}, "Invalid argument 2"},                    // the second missing
+        {{"a", "b"}, "Invalid argument 1"},               // neither a number
+        {{"x", 1.0}, "Invalid argument 1"},
+        {{1.0, "x"}, "Invalid argument 2"},
+        {{std::string("\0x", 2), 0.0}, "Invalid argument 1"},  // a number only up to a zero byte
+        {{FB::VariantMap{}, 1.0}, "Invalid argument 1"},  // an object
+        {{1.0, 2.0, 3.0}, "Too many arguments"},
     };
-    for (const FB::VariantList& args : refused)
-        EXPECT_THROW(api.Invoke("add", args), FB::script_error);
+    Scripted api;
+    for (const Row& row : rows) {
+        try {
+            api.Invoke("add", row.args);
+            ADD_FAILURE() << row.message << ": the call went through";
+        } catch (const FB::script_error& e) {
+            EXPECT_STREQ(e.what(), row.message);
+        }
+    }
+    EXPECT_EQ(api.adds, 0);
     EXPECT_THROW(api.Invoke("nothing", {}), FB::script_error);
 }
 
@@ -59,6 +78,8 @@ TEST(JSAPIAuto, PropertiesReadWriteAndReadOnly) {
     Scripted api;
     api.SetProperty("text", FB::variant("hello"));
     EXPECT_EQ(api.GetProperty("text"), FB::variant("hello"));
+    api.SetProperty("text", FB::variant(0.1));  // a number written to a text reads as written
+    EXPECT_EQ(api.GetProperty("text"), FB::variant("0.1"));
     EXPECT_THROW(api.SetProperty("version", FB::variant("2")), FB::script_error);
     EXPECT_EQ(api.GetProperty("version"), FB::variant("1.0.1.8"));
 }

@@ -6,7 +6,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 using FB::variant;
@@ -66,6 +68,96 @@ TEST(Variant, RefusesConversionsThatLoseTheValue) {
     EXPECT_THROW(variant(9223372036854775808.0).convert_cast<int64_t>(), std::exception);
     EXPECT_THROW(variant(1).convert_cast<FB::VariantMap>(), std::exception);
     EXPECT_THROW(variant(FB::VariantMap{}).convert_cast<std::string>(), std::exception);
+}
+
+TEST(Variant, NumbersBecomeTextAsAScriptWritesThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row { variant value; const char* text; };
+    const Row rows[] = {
+        {variant(0.1), "0.1"},
+        {variant(0.1 + 0.2), "0.30000000000000004"},
+        {variant(-2.5), "-2.5"},
+        {variant(123.456), "123.456"},
+        {variant(1.0), "1"},
+        {variant(100.0), "100"},
+        {variant(-0.0), "0"},
+        {variant(9007199254740993.0), "9007199254740992"},
+        {variant(1e20), "100000000000000000000"},
+        {variant(123456789012345678901.0), "123456789012345680000"},
+        {variant(1e21), "1e+21"},
+        {variant(1.5e300), "1.5e+300"},
+        {variant(1.7976931348623157e308), "1.7976931348623157e+308"},
+        {variant(0.000001), "0.000001"},
+        {variant(0.0000012345), "0.0000012345"},
+        {variant(1e-7), "1e-7"},
+        {variant(-1.5e-7), "-1.5e-7"},
+        {variant(5e-324), "5e-324"},
+        {variant(0.5f), "0.5"},
+        {variant(std::nan("")), "NaN"},
+        {variant(inf), "Infinity"},
+        {variant(-inf), "-Infinity"},
+        {variant(int64_t(-9223372036854775807ll - 1)), "-9223372036854775808"},
+        {variant(uint64_t(18446744073709551615ull)), "18446744073709551615"},
+        {variant(uint16_t(0)), "0"},
+        {variant(false), "false"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.value.convert_cast<std::string>(), row.text) << row.text;
+}
+
+// A page's text is a number only when all of it is one, as a script's Number() reads it; blank
+// text is refused here although a script would read 0.
+TEST(Variant, TextIsANumberOnlyWhenAllOfItIsOne) {
+    struct Accepted { std::string text; double value; };
+    const Accepted accepted[] = {
+        {"42", 42},
+        {" \t42\r\n", 42},
+        {"\xC2\xA0" "42" "\xE3\x80\x80", 42},  // no-break and ideographic space
+        {"\xEF\xBB\xBF" "42\xE2\x80\xA8", 42},  // byte order mark, line separator
+        {"+42", 42},
+        {"42.0", 42},
+        {"42.", 42},
+        {"4.2e1", 42},
+        {"420E-1", 42},
+        {"0x2A", 42},
+        {"0X2a", 42},
+        {"0o52", 42},
+        {"0b101010", 42},
+        {"0042", 42},
+        {"-0", 0},
+    };
+    for (const Accepted& row : accepted) {
+        EXPECT_EQ(variant(row.text).convert_cast<uint16_t>(), row.value) << row.text;
+        EXPECT_EQ(variant(row.text).convert_cast<double>(), row.value) << row.text;
+    }
+    const std::string refused[] = {
+        std::string("\0", 1), std::string("\0x", 2), std::string("4\0" "2", 3),
+        std::string("42\0", 3), "", "   ", "\xC2\xA0", "42abc", "4 2", "1,5", "++1", "-+1",
+        ".", "e1", "1e", "1e+", ".e1", "0x", "0x1G", "-0x2A", "0b102", "0x1p3", "inf", "nan",
+        "NaN", "infinity", "1_000",
+    };
+    for (const std::string& text : refused) {
+        EXPECT_THROW(variant(text).convert_cast<uint16_t>(), FB::bad_variant_cast) << text;
+        EXPECT_THROW(variant(text).convert_cast<double>(), FB::bad_variant_cast) << text;
+    }
+
+    // Only doubles take fractions, infinities and signs on every number.
+    EXPECT_EQ(variant(" .5 ").convert_cast<double>(), 0.5);
+    EXPECT_EQ(variant("-Infinity").convert_cast<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::signbit(variant("-0").convert_cast<double>()));
+    EXPECT_EQ(variant("0x10000000000000000").convert_cast<double>(), 18446744073709551616.0);
+    for (const char* text : {"42.5", "-1", "65536", "Infinity", "1e400", "0x10000"})
+        EXPECT_THROW(variant(text).convert_cast<uint16_t>(), FB::bad_variant_cast) << text;
+
+    // Whole numbers keep all 64 bits; one past the end of the range is refused.
+    EXPECT_EQ(variant("-9223372036854775808").convert_cast<int64_t>(), -9223372036854775807ll - 1);
+    EXPECT_EQ(variant("18446744073709551615").convert_cast<uint64_t>(), 18446744073709551615ull);
+    EXPECT_EQ(variant("0xFFFFFFFFFFFFFFFF").convert_cast<uint64_t>(), 18446744073709551615ull);
+    EXPECT_EQ(variant("-0").convert_cast<uint64_t>(), 0u);
+    EXPECT_EQ(variant("-1e3").convert_cast<int32_t>(), -1000);
+    for (const char* text : {"9223372036854775808", "-9223372036854775809", "1e19"})
+        EXPECT_THROW(variant(text).convert_cast<int64_t>(), FB::bad_variant_cast) << text;
+    for (const char* text : {"18446744073709551616", "0x10000000000000000", "-1"})
+        EXPECT_THROW(variant(text).convert_cast<uint64_t>(), FB::bad_variant_cast) << text;
 }
 
 TEST(Variant, ListsAndMapsCompareByValue) {
