@@ -182,6 +182,9 @@ TEST_F(LinkSeenFromThePage, ARequestWithoutAnOpenPortFailsItsWriteAndMeetsSilenc
 
 TEST_F(LinkSeenFromThePage, RideSummaryIsReadOnceTheQueueHoldsStill) {
     connect(0x13);
+    // The chunks must fall between the link's polls; a slower clock gives the simulated line's
+    // own thread room to keep its pace on a busy machine.
+    win32::ScopedClockRate slower(2.0);
     // Two GPS summaries of 20 bytes, trickling in three chunks 800 ms apart.
     std::vector<uint8_t> records(2 * RIDE_SUMMARY_SIZE_ORVEK_GPS, 0x01);
     const std::vector<uint8_t> wire = answerWire(answerContent(records, 0x20));
