@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the outside FIT checker into build/fitcheck (once); tests find it through FIT_CHECK.
+# Installs the outside FIT checker into build/fitcheck (once); scripts/build.sh hands its path to
+# the tests (the configure setting FIT_CHECK).
 # The checker ships beside the repository in ../shared/tools/fitcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."

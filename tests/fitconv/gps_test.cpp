@@ -71,6 +71,7 @@ TEST_F(GpsEncoder, WritesTheRideImageAsAnActivity) {
     image.setSample(127, samples[3]);  // the last slot of page 1
 
     FitFileEncoderOrvekGps encoder(1, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL, 55));
     const FitCheckReport& report = ride.report;
 
@@ -195,6 +196,7 @@ TEST_F(GpsEncoder, ARideOfOnePageHasNoSlots) {
     image.setStart({0x00, 0x00, 0x08, 0x01, 0x06, 0x20});
     image.setIntervalCount(255);
     FitFileEncoderOrvekGps encoder(0, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
     EXPECT_EQ(ride.report.count("record"), 0u);
     EXPECT_EQ(ride.report.count("lap"), 1u);

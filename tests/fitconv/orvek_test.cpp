@@ -50,6 +50,7 @@ TEST_F(OrvekEncoder, WritesTheRideImageAsAnActivity) {
     image.setSample(10, samples[3]);
 
     FitFileEncoderOrvek encoder(2, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(0, SERIAL));
     const FitCheckReport& report = ride.report;
 
@@ -178,6 +179,7 @@ TEST_F(OrvekEncoder, CountsBeyondThePagesReceivedStopAtTheLastWholeEntry) {
     image.setIntervalCount(255);
     image.put(0x50, 0xFFFFFFFF, 4);
     FitFileEncoderOrvek encoder(2, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(0, SERIAL));
 
     size_t entries = 0;
@@ -198,6 +200,7 @@ TEST_F(OrvekEncoder, SlotOffsetsGoPastTheFirst64KiB) {
     for (size_t i = 0; i < 2664; ++i) image.setSlotByte(i, 0x03);  // kind 3: nothing
     image.setSample(2664, {77, 77, 0, 0, 0, 0, 0});
     FitFileEncoderOrvek encoder(16, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(0, SERIAL));
     ASSERT_EQ(ride.report.count("record"), 1u);
     EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 77);

@@ -109,6 +109,7 @@ TEST_F(FitWriting, AnEmptyRideHasTheFixedMessagesOnly) {
             encoder = std::make_unique<FitFileEncoderOrvek>(2, &m_host);
         }
         EXPECT_EQ(encoder->getFitSize(), 0u);
+        SKIP_WITHOUT_FIT_CHECK();
         const WrittenRide ride = writeRide(*encoder, *image, systemInfoHeader(c.gps ? 20 : 0, SERIAL));
 
         EXPECT_EQ(ride.walked.order(), c.order);
@@ -141,6 +142,7 @@ TEST_F(FitWriting, TimestampsFollowTheSlots) {
     for (size_t i = 1; i <= 3; ++i) image.setSample(i, sample(static_cast<uint8_t>(100 + i)));
     image.setTimeRecord(4, {0x30, 0x15, 0x11, 0x14, 0x03, 0x14});  // 11:15:30
     FitFileEncoderOrvekGps encoder(1, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
 
     const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
@@ -165,6 +167,7 @@ TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
     GpsImage image = gpsRide();
     image.setSample(0, sample(120));
     FitFileEncoderOrvekGps encoder(1, &m_host);
+    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
     EXPECT_EQ(ride.file, file);
     EXPECT_EQ(boost::filesystem::file_size(file), encoder.getFitSize());

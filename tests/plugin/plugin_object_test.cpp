@@ -46,6 +46,51 @@ protected:
 
 class OtherEvent : public FB::PluginEvent {};
 
+// A page that is its own console and notes, at the moment a line whose first part is `line` comes
+// in and on the thread that writes it, what `snapshot` reads. Unlike the test host's page it still
+// listens once the host has shut down: the lines it is for come during the plugin's shutdown.
+class LineProbePage : public FB::JSObject {
+public:
+    LineProbePage(std::string line, std::function<std::string()> snapshot)
+        : m_line(std::move(line)), m_snapshot(std::move(snapshot)) {}
+
+    bool HasProperty(const std::string& name) const override { return name == "console"; }
+    FB::variant GetProperty(const std::string& name) const override {
+        if (name != "console") return FB::variant();
+        return FB::variant(boost::const_pointer_cast<FB::JSObject>(shared_from_this()));
+    }
+    FB::variant Invoke(const std::string& method, const FB::VariantList& args) override {
+        if (method != "log" || args.empty()) return FB::variant();
+        const FB::VariantList parts = args[0].convert_cast<FB::VariantList>();
+        if (parts.empty() || parts[0] != FB::variant(m_line)) return FB::variant();
+        const std::string seen = m_snapshot();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(seen);
+        return FB::variant();
+    }
+    bool InvokeAsync(const std::string&, const FB::VariantList&) override { return false; }
+
+    std::vector<std::string> seen() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    const std::string m_line;
+    const std::function<std::string()> m_snapshot;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_seen;
+};
+
+class LineProbeHost : public FB::TestBrowserHost {
+public:
+    explicit LineProbeHost(boost::shared_ptr<LineProbePage> page) : m_page(std::move(page)) {}
+    FB::DOM::WindowPtr getDOMWindow() override { return boost::make_shared<FB::DOM::Window>(m_page); }
+
+private:
+    const boost::shared_ptr<LineProbePage> m_page;
+};
+
 }  // namespace
 
 class PluginObject : public PluginHarness {
@@ -130,15 +175,21 @@ TEST_F(PluginObject, ShutdownOfAnUnusedPluginMakesItsScriptingObjectForTheClose)
 }
 
 // Shutdown stops the link, waits until the reader's wait for an answer has run out, and only then
-// closes the port through the scripting object; the page hears nothing of the request.
+// closes the port through the scripting object; the page hears nothing of the request. The reader
+// starts its wait before the request is written, so the times of the calls tell nothing; the order
+// does: the line the reader writes when its wait has run out still finds the port open.
 TEST_F(PluginObject, ShutdownWaitsOutTheReadersWaitThenClosesThePort) {
+    shutDownPlugin();
+    auto page = boost::make_shared<LineProbePage>("Device not responding",
+                                                  [this] { return device->isOpen() ? "open" : "closed"; });
+    host = boost::make_shared<LineProbeHost>(page);
+    makePlugin();
     connect();
     responder->setFallback(SIMULATED_REPLY::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_EQ(device->calls(Call::Write).size(), 1u);
-    const double written = device->calls(Call::Write)[0].clockMs;
     shutDownPlugin();
-    EXPECT_GE(win32::clockNowMs(), written + RESPONSE_TIMEOUT_MS);
+    EXPECT_EQ(page->seen(), std::vector<std::string>{"open"});
 
     const auto calls = device->calls();
     std::vector<Call> kinds;
@@ -147,7 +198,6 @@ TEST_F(PluginObject, ShutdownWaitsOutTheReadersWaitThenClosesThePort) {
     EXPECT_EQ(std::vector<Call>(kinds.begin() + 2, kinds.begin() + 6),
               (std::vector<Call>{Call::StopInTask, Call::Purge, Call::RestartInTask, Call::ResetDevice}));
     EXPECT_EQ(kinds.back(), Call::Close);
-    EXPECT_GE(calls.back().clockMs, written + RESPONSE_TIMEOUT_MS);
     EXPECT_EQ(device->calls(Call::Write).size(), 1u);
     EXPECT_FALSE(device->isOpen());
     EXPECT_FALSE(api->isBusy());

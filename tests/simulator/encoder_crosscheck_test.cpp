@@ -101,6 +101,7 @@ protected:
                   encoder->getFileName());
         ASSERT_TRUE(encoder->writeFitFile());
         const std::string file = (outputFolder() / (encoder->getFileName() + ".fit")).string();
+        SKIP_WITHOUT_FIT_CHECK();
         const FitCheckReport report = runFitCheck(file);
         ASSERT_TRUE(report.passed()) << report.output;
 

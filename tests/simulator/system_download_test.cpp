@@ -169,6 +169,7 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
         const boost::filesystem::path file = outputFolder() / name;
         std::ifstream in(file.string(), std::ios::binary);
         EXPECT_EQ(fit, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        if (!testsupport::fitCheckSetOrSkip()) continue;
         const FitCheckReport report = testsupport::runFitCheck(file.string());
         EXPECT_TRUE(report.passed()) << report.output;
         EXPECT_EQ(ride.samples.size(), report.count("record"));

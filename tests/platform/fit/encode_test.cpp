@@ -99,6 +99,7 @@ TEST_F(FitEncodeFile, WritesTheFileByteForByte) {
     };
     EXPECT_EQ(testsupport::readFileBytes(file), expected);
 
+    SKIP_WITHOUT_FIT_CHECK();
     const testsupport::FitCheckReport report = runFitCheck(file);
     EXPECT_TRUE(report.passed()) << report.output;
 }
@@ -192,6 +193,7 @@ TEST_F(FitEncodeFile, WritesAnActivityThatTheCheckerReadsBack) {
     encode.Write(activity);
     ASSERT_TRUE(closeFile());
 
+    SKIP_WITHOUT_FIT_CHECK();
     const testsupport::FitCheckReport report = runFitCheck(file);
     ASSERT_TRUE(report.passed()) << report.output;
     EXPECT_EQ(testsupport::readFileBytes(file).size(), encode.getDataSize() + 16u);

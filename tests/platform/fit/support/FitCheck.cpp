@@ -1,5 +1,7 @@
 #include "FitCheck.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -21,7 +23,23 @@ std::string shellQuoted(const std::string& text) {
     return out + "'";
 }
 
+const char* configuredChecker() {
+    const char* checker = std::getenv("FIT_CHECK");
+    return checker && *checker ? checker : nullptr;
+}
+
+void markSkippedWithoutChecker() {
+    GTEST_SKIP() << "FIT_CHECK is not set, so the outside FIT checker does not read this file: configure "
+                    "with -DFIT_CHECK=<path of fitcheck.mjs> (scripts/build.sh sets it) to run this check";
+}
+
 }  // namespace
+
+bool fitCheckSetOrSkip() {
+    if (configuredChecker()) return true;
+    markSkippedWithoutChecker();
+    return false;
+}
 
 const JsonValue& FitCheckReport::raw(const std::string& name, size_t index) const {
     return json["messages"][name][index]["raw"];
@@ -33,8 +51,8 @@ size_t FitCheckReport::count(const std::string& name) const {
 }
 
 FitCheckReport runFitCheck(const std::string& file) {
-    const char* checker = std::getenv("FIT_CHECK");
-    if (!checker || !*checker) throw std::runtime_error("FIT_CHECK is not set: the FIT checker is needed");
+    const char* checker = configuredChecker();
+    if (!checker) throw std::runtime_error("FIT_CHECK is not set: skip the step with fitCheckSetOrSkip first");
     if (!std::ifstream(checker))
         throw std::runtime_error(std::string("FIT_CHECK names no file: ") + checker +
                                  " (install it with scripts/install-fitcheck.sh)");
