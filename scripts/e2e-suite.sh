@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The end-to-end suite: the module in the test browser, first on its own (bridge.html), then against
-# simulated head units of both models (surface.html), then the interactive demo driven through its
-# buttons (demo.html), and every FIT file that the downloads wrote through the outside checker.
+# simulated head units of both models (surface.html), two plugin elements on one page
+# (two-objects.html), then the interactive demo driven through its buttons (demo.html), and every
+# FIT file that the downloads wrote through the outside checker.
 # Needs the plain build and the checker (scripts/test.sh makes both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +41,9 @@ echo "=== end to end: the page surface against simulated head units"
 KESTOVAN_SIMULATED_UNITS="gps:SIMGPS001,pace=fast;orvek1:SIMORV001,pace=fast;gps:SIMSILENT1,silent=1-" \
   E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh tests/browser/surface.html
 
+echo "=== end to end: two plugin elements on one page share the driver"
+KESTOVAN_SIMULATED_UNITS="gps:SIMTWO001" bash scripts/e2e.sh tests/browser/two-objects.html
+
 echo "=== end to end: the FIT files the downloads wrote"
 fit_files "$data" 2
 
@@ -63,4 +67,4 @@ if [ $saved -ne 2 ]; then
   echo "expected the demo to offer 2 files, it offered $saved" >&2
   exit 1
 fi
-echo "end to end: 4 passed, 0 failed"
+echo "end to end: 5 passed, 0 failed"
