@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -68,6 +69,16 @@ protected:
         ftd2xx::setUsbDevicesEnabled(true);
     }
 
+    // Polls on the test clock; false when the condition still fails after `clockMs`.
+    static bool waitUntil(const std::function<bool()>& condition, double clockMs = 10 * RESPONSE_TIMEOUT_MS) {
+        const double until = win32::clockNowMs() + clockMs;
+        while (!condition()) {
+            if (win32::clockNowMs() >= until) return false;
+            win32::sleepClock(10);
+        }
+        return true;
+    }
+
     RequestTicket send(const CommandFrame& frame, RequestHandlers handlers) {
         return link->send(handle, frame.length, frame.bytes, std::move(handlers));
     }
@@ -94,7 +105,10 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
     };
     responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
     const RequestTicket first = send(buildVersionRequest(), handlers);
-    ASSERT_TRUE(device->waitForCalls(Call::Read, 1, 10 * RESPONSE_TIMEOUT_MS));
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !answered.empty();
+    }));
     link->markConnected();
     responder->setFallback(SIMULATED_REPLY::silence());
     const RequestTicket second = send(buildFreeSpaceRequest(), handlers);
@@ -179,8 +193,6 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
         EXPECT_EQ(writes[1], wireOf(request));
         EXPECT_EQ(writes[2], current.resent);
         // The resent request is answered and handled before the next row begins.
-        const double until = win32::clockNowMs() + 10 * RESPONSE_TIMEOUT_MS;
-        while (answers == 0 && win32::clockNowMs() < until) win32::sleepClock(10);
-        EXPECT_EQ(answers, 1u);
+        EXPECT_TRUE(waitUntil([&] { return answers == 1; }));
     }
 }
