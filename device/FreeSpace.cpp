@@ -13,6 +13,6 @@ static_assert(FREE_SPACE_TYPE.size == 4, "free-space record");
 
 } // namespace
 
-boost::optional<FB::VariantMap> decodeFreeSpace(const uint8_t* frame, uint32_t frameLength) {
+std::optional<FB::VariantMap> decodeFreeSpace(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(FREE_SPACE_TYPE, frame, frameLength);
 }

@@ -66,10 +66,10 @@ static_assert(SYSTEM_INFO_TYPE_ORVEK_GPS.size <= SYSTEM_INFO_HEADER_SIZE &&
 
 } // namespace
 
-boost::optional<FB::VariantMap> decodeSystemInfoOrvekGps(const uint8_t* frame, uint32_t frameLength) {
+std::optional<FB::VariantMap> decodeSystemInfoOrvekGps(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(SYSTEM_INFO_TYPE_ORVEK_GPS, frame, frameLength);
 }
 
-boost::optional<FB::VariantMap> decodeSystemInfoOrvek(const uint8_t* frame, uint32_t frameLength) {
+std::optional<FB::VariantMap> decodeSystemInfoOrvek(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(SYSTEM_INFO_TYPE_ORVEK, frame, frameLength);
 }

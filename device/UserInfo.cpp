@@ -22,6 +22,6 @@ static_assert(USER_INFO_TYPE.size == 133, "user-information record");
 
 } // namespace
 
-boost::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength) {
+std::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(USER_INFO_TYPE, frame, frameLength);
 }

@@ -11,7 +11,7 @@
 #include "UserInfo.h"
 #include "VariantPrint.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
 using ftd2xx::SIMULATED_REPLY;
 
@@ -23,7 +23,7 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     return bytes;
 }
 
-typedef boost::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
+typedef std::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
 typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
 
 // Header and payload of an answer, as answerContent builds them; byte by byte, which keeps

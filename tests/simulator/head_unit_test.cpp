@@ -73,7 +73,7 @@ std::vector<uint8_t> exchange(UnitLine& line, const CommandFrame& request)
 
 // A decoder's result, or an empty one after a failure when the decoder refused the answer.
 template <typename Result>
-Result resultOf(const boost::optional<FB::VariantMap>& decoded)
+Result resultOf(const std::optional<FB::VariantMap>& decoded)
 {
     if (!decoded) {
         ADD_FAILURE() << "the system's decoder refused the answer";
@@ -102,7 +102,7 @@ void expectValues(const FB::VariantMap& record, const VALUES& values)
     }
 }
 
-typedef boost::optional<FB::VariantMap> (*RecordDecoder)(const uint8_t*, uint32_t);
+typedef std::optional<FB::VariantMap> (*RecordDecoder)(const uint8_t*, uint32_t);
 typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
 
 // What the system reads from the information answers of a unit with default settings.
