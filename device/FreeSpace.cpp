@@ -4,11 +4,11 @@
 
 namespace {
 
-constexpr RECORD_FIELD FREE_SPACE_FIELDS[] = {
-    {"empty", 0, 2, FieldRead::LE},
-    {"total", 2, 2, FieldRead::LE},
+constexpr RecordField FREE_SPACE_FIELDS[] = {
+    {"empty", 0, 2, FieldRead::LittleEndian},
+    {"total", 2, 2, FieldRead::LittleEndian},
 };
-constexpr RECORD_LAYOUT FREE_SPACE_TYPE = recordLayout(FREE_SPACE_FIELDS);
+constexpr RecordLayout FREE_SPACE_TYPE = recordLayout(FREE_SPACE_FIELDS);
 static_assert(FREE_SPACE_TYPE.size == 4, "free-space record");
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "script_error.h"
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -133,7 +133,7 @@ TEST_F(PluginObject, ShutdownOfAnUnusedPluginMakesItsScriptingObjectForTheClose)
 // closes the port through the scripting object; the page hears nothing of the request.
 TEST_F(PluginObject, ShutdownWaitsOutTheReadersWaitThenClosesThePort) {
     connect();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_EQ(device->calls(Call::Write).size(), 1u);
     const double written = device->calls(Call::Write)[0].clockMs;

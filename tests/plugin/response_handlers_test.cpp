@@ -13,7 +13,7 @@
 
 #include <optional>
 
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -86,7 +86,7 @@ class ResponseHandlers : public PluginHarness {
 protected:
     // Opens the port again and has the unit answer the identification with this answer.
     void connectWith(const std::vector<uint8_t>& answer) {
-        responder->enqueue(SIMULATED_REPLY::answer(answer));
+        responder->enqueue(SimulatedReply::answer(answer));
         const size_t before = events("onDeviceConnected").size();
         ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
         ASSERT_TRUE(waitForEvent("onDeviceConnected", before + 1));
@@ -96,7 +96,7 @@ protected:
     // Sends the request, has the unit answer it, and returns the event's payload.
     FB::variant ask(uint32_t (KestovanOrvekPluginAPI::*method)(), const std::vector<uint8_t>& wire,
                     const char* event = "onReadFinished") {
-        responder->enqueue(SIMULATED_REPLY::answer(wire));
+        responder->enqueue(SimulatedReply::answer(wire));
         const size_t before = events(event).size();
         EXPECT_EQ(((*api).*method)(), 0u);
         if (!waitForEvent(event, before + 1)) return FB::variant();

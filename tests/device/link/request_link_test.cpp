@@ -18,7 +18,7 @@
 #include <vector>
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -92,11 +92,11 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
         answered.push_back(frame.ticket);
         lengths.push_back(frame.length);
     };
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+    responder->enqueue(SimulatedReply::answer(versionAnswer()));
     const RequestTicket first = send(buildVersionRequest(), handlers);
     ASSERT_TRUE(device->waitForCalls(Call::Read, 1, 10 * RESPONSE_TIMEOUT_MS));
     link->markConnected();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     const RequestTicket second = send(buildFreeSpaceRequest(), handlers);
     EXPECT_NE(first, second);
 
@@ -120,7 +120,7 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
 // A stop flushes the device before what the owner ends with it runs; a stopped ticket commits
 // nothing more. Before any connect answer, silence reaches the owner as no answer, with its ticket.
 TEST_F(RequestLinkAlone, AStopFlushesBeforeTheOwnerEndsItsRequestAndSilenceReachesTheOwner) {
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     const RequestTicket ticket = send(buildVersionRequest(), RequestHandlers());
     device->clearCalls();
     std::vector<Call> flushed;
@@ -169,9 +169,9 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
         row = &current;
         device->clearCalls();
         answers = 0;
-        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
-        responder->enqueue(SIMULATED_REPLY::silence());
-        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+        responder->enqueue(SimulatedReply::answer(versionAnswer()));
+        responder->enqueue(SimulatedReply::silence());
+        responder->enqueue(SimulatedReply::answer(versionAnswer()));
         send(request, first);
         ASSERT_TRUE(device->waitForCalls(Call::Write, 3, 20 * RESPONSE_TIMEOUT_MS));
         const auto writes = device->writes();
