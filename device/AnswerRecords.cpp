@@ -22,13 +22,13 @@ uint32_t answerPayloadSize(const uint8_t* frame, uint32_t frameLength) {
     return std::min(announced, frameLength - FRAME_HEADER_SIZE);
 }
 
-boost::optional<FB::VariantMap> decodeFixedAnswer(const RECORD_LAYOUT& layout, const uint8_t* frame,
+std::optional<FB::VariantMap> decodeFixedAnswer(const RecordLayout& layout, const uint8_t* frame,
                                                   uint32_t frameLength) {
-    if (answerPayloadSize(frame, frameLength) < layout.size) return boost::none;
+    if (answerPayloadSize(frame, frameLength) < layout.size) return std::nullopt;
     return FB::VariantMap{{"result", decodeRecord(layout, frame + FRAME_PAYLOAD_OFFSET)}};
 }
 
-FB::VariantMap decodeRecordList(const RECORD_LAYOUT& layout, const uint8_t* frame, uint32_t frameLength) {
+FB::VariantMap decodeRecordList(const RecordLayout& layout, const uint8_t* frame, uint32_t frameLength) {
     FB::VariantList records;
     if (frameLength >= FRAME_HEADER_SIZE && announcedListLength(frame) > 0 && layout.size > 0) {
         const uint32_t held = answerPayloadSize(frame, frameLength);

@@ -8,7 +8,7 @@
 #include "RecordLayout.h"
 #include "variant.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
 #include <cstdint>
 
@@ -17,9 +17,9 @@ uint32_t answerPayloadSize(const uint8_t* frame, uint32_t frameLength);
 
 // {"result": map of the record at the payload's start}, or none when the payload is shorter than
 // the layout: an answer cut short cannot be decoded.
-boost::optional<FB::VariantMap> decodeFixedAnswer(const RECORD_LAYOUT& layout, const uint8_t* frame,
+std::optional<FB::VariantMap> decodeFixedAnswer(const RecordLayout& layout, const uint8_t* frame,
                                                   uint32_t frameLength);
 
 // {"result": list of one map per whole record}. The announced length counts as a signed 16-bit
 // number, so 0x8000 and more give an empty list; a record that is not wholly held is left out.
-FB::VariantMap decodeRecordList(const RECORD_LAYOUT& layout, const uint8_t* frame, uint32_t frameLength);
+FB::VariantMap decodeRecordList(const RecordLayout& layout, const uint8_t* frame, uint32_t frameLength);

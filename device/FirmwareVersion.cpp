@@ -13,8 +13,8 @@ std::string joinedNumbers(uint8_t first, uint8_t last) {
 
 } // namespace
 
-boost::optional<FB::VariantMap> decodeFirmwareVersion(const uint8_t* frame, uint32_t frameLength) {
-    if (answerPayloadSize(frame, frameLength) < VERSION_INFO_SIZE) return boost::none;
+std::optional<FB::VariantMap> decodeFirmwareVersion(const uint8_t* frame, uint32_t frameLength) {
+    if (answerPayloadSize(frame, frameLength) < VERSION_INFO_SIZE) return std::nullopt;
     const uint8_t* payload = frame + FRAME_PAYLOAD_OFFSET;
     FB::VariantList texts;
     texts.push_back(std::to_string(payload[VERSION_INFO_MODEL_OFFSET]));

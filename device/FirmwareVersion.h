@@ -4,7 +4,7 @@
 
 #include "variant.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
 #include <cstdint>
 
@@ -20,4 +20,4 @@ constexpr uint16_t VERSION_INFO_SIZE = 5;
 // {"result": [model, second, third]}, three texts of decimal numbers joined without separator
 // (bytes 13 0C 02 FF 00 give "19", "212", "0255"); none when the payload is short.
 // frameLength: the header and payload bytes the frame check left (6 + N).
-boost::optional<FB::VariantMap> decodeFirmwareVersion(const uint8_t* frame, uint32_t frameLength);
+std::optional<FB::VariantMap> decodeFirmwareVersion(const uint8_t* frame, uint32_t frameLength);

@@ -3,10 +3,10 @@
 
 #include "variant.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
 #include <cstdint>
 
 // {"result": {"empty", "total"}}, both uint64_t; none when the payload is short.
 // frameLength: the header and payload bytes the frame check left (6 + N).
-boost::optional<FB::VariantMap> decodeFreeSpace(const uint8_t* frame, uint32_t frameLength);
+std::optional<FB::VariantMap> decodeFreeSpace(const uint8_t* frame, uint32_t frameLength);

@@ -4,30 +4,30 @@
 
 namespace {
 
-FB::variant flagMap(const FLAG_TABLE& table, uint8_t byte) {
+FB::variant flagMap(const FlagTable& table, uint8_t byte) {
     FB::VariantMap flags;
     for (size_t i = 0; i < table.count; ++i) flags[table.bits[i].key] = (byte & table.bits[i].mask) != 0;
     return flags;
 }
 
-FB::variant fieldValue(const RECORD_FIELD& field, const uint8_t* record) {
+FB::variant fieldValue(const RecordField& field, const uint8_t* record) {
     const uint8_t* bytes = record + field.offset;
     switch (field.read) {
     case FieldRead::U8: return bytes[0];
-    case FieldRead::LE: return readRecordField(field.width, bytes);
-    case FieldRead::SIGNED_LE: return readRecordFieldSigned(field.width, bytes);
-    case FieldRead::BCD: return bcdToDecimal(bytes[0]);
-    case FieldRead::BIT_0: return (bytes[0] & 0x01) != 0;
-    case FieldRead::TEXT: return readTextField(field.width, bytes);
-    case FieldRead::FLAGS: return field.flags ? flagMap(*field.flags, bytes[0]) : FB::variant(FB::VariantMap());
-    case FieldRead::MASKED_I32: return static_cast<int32_t>(bytes[0] & field.mask);
+    case FieldRead::LittleEndian: return readRecordField(field.width, bytes);
+    case FieldRead::SignedLittleEndian: return readRecordFieldSigned(field.width, bytes);
+    case FieldRead::Bcd: return bcdToDecimal(bytes[0]);
+    case FieldRead::Bit0: return (bytes[0] & 0x01) != 0;
+    case FieldRead::Text: return readTextField(field.width, bytes);
+    case FieldRead::Flags: return field.flags ? flagMap(*field.flags, bytes[0]) : FB::variant(FB::VariantMap());
+    case FieldRead::MaskedI32: return static_cast<int32_t>(bytes[0] & field.mask);
     }
     return FB::variant();
 }
 
 } // namespace
 
-FB::VariantMap decodeRecord(const RECORD_LAYOUT& layout, const uint8_t* record) {
+FB::VariantMap decodeRecord(const RecordLayout& layout, const uint8_t* record) {
     FB::VariantMap map;
     for (size_t i = 0; i < layout.fieldCount; ++i) map[layout.fields[i].key] = fieldValue(layout.fields[i], record);
     return map;

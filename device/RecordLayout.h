@@ -11,54 +11,54 @@
 // How a field becomes a page value, and the type the value is held as.
 enum class FieldRead : uint8_t {
     U8,          // the raw byte, uint8_t
-    LE,          // readRecordField over the width, uint64_t
-    SIGNED_LE,   // readRecordFieldSigned over the width, int64_t
-    BCD,         // bcdToDecimal of the byte, int32_t
-    BIT_0,       // the lowest bit of the byte, bool
-    TEXT,        // readTextField over the width, std::string
-    FLAGS,       // one bool per bit of the byte's flag table, FB::VariantMap
-    MASKED_I32,  // the byte AND the field's mask, not shifted, int32_t
+    LittleEndian,          // readRecordField over the width, uint64_t
+    SignedLittleEndian,   // readRecordFieldSigned over the width, int64_t
+    Bcd,         // bcdToDecimal of the byte, int32_t
+    Bit0,       // the lowest bit of the byte, bool
+    Text,        // readTextField over the width, std::string
+    Flags,       // one bool per bit of the byte's flag table, FB::VariantMap
+    MaskedI32,  // the byte AND the field's mask, not shifted, int32_t
 };
 
-struct FLAG_BIT {
+struct FlagBit {
     uint8_t mask;
     const char* key;
 };
 
-struct FLAG_TABLE {
-    const FLAG_BIT* bits;
+struct FlagTable {
+    const FlagBit* bits;
     size_t count;
 };
 
-struct RECORD_FIELD {
+struct RecordField {
     const char* key;
     uint16_t offset;
     uint16_t width;
     FieldRead read;
-    uint8_t mask = 0;                   // MASKED_I32
-    const FLAG_TABLE* flags = nullptr;  // FLAGS
+    uint8_t mask = 0;                   // MaskedI32
+    const FlagTable* flags = nullptr;  // Flags
 };
 
-struct RECORD_LAYOUT {
-    const RECORD_FIELD* fields;
+struct RecordLayout {
+    const RecordField* fields;
     size_t fieldCount;
     uint16_t size;
 };
 
 template <size_t N>
-constexpr FLAG_TABLE flagTable(const FLAG_BIT (&bits)[N]) {
-    return FLAG_TABLE{bits, N};
+constexpr FlagTable flagTable(const FlagBit (&bits)[N]) {
+    return FlagTable{bits, N};
 }
 
 template <size_t N>
-constexpr RECORD_LAYOUT recordLayout(const RECORD_FIELD (&fields)[N]) {
+constexpr RecordLayout recordLayout(const RecordField (&fields)[N]) {
     uint16_t size = 0;
     for (size_t i = 0; i < N; ++i) {
         const uint16_t end = static_cast<uint16_t>(fields[i].offset + fields[i].width);
         if (end > size) size = end;
     }
-    return RECORD_LAYOUT{fields, N, size};
+    return RecordLayout{fields, N, size};
 }
 
 // One map with a key per field. The caller guarantees layout.size readable bytes at record.
-FB::VariantMap decodeRecord(const RECORD_LAYOUT& layout, const uint8_t* record);
+FB::VariantMap decodeRecord(const RecordLayout& layout, const uint8_t* record);

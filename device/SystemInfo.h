@@ -5,7 +5,7 @@
 
 #include "variant.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
 #include <cstdint>
 
@@ -19,8 +19,8 @@ constexpr uint16_t SYSTEM_INFO_ORVEK_GPS_UTC_OFFSET_BYTE = 26;  // the head unit
 
 // {"result": map of the 17 settings, "flag" a map of eight booleans}; none when the payload is
 // short. frameLength: the header and payload bytes the frame check left (6 + N).
-boost::optional<FB::VariantMap> decodeSystemInfoOrvekGps(const uint8_t* frame, uint32_t frameLength);
+std::optional<FB::VariantMap> decodeSystemInfoOrvekGps(const uint8_t* frame, uint32_t frameLength);
 
 // {"result": {"serialNumber", "softwareVersion", "deviceName", "flag" (four booleans)}}; none when
 // the payload is short. frameLength as above.
-boost::optional<FB::VariantMap> decodeSystemInfoOrvek(const uint8_t* frame, uint32_t frameLength);
+std::optional<FB::VariantMap> decodeSystemInfoOrvek(const uint8_t* frame, uint32_t frameLength);

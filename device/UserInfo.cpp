@@ -6,8 +6,8 @@ namespace {
 
 constexpr uint8_t SYSTEM_MODE_MASK = 0x02;
 
-constexpr RECORD_FIELD USER_INFO_FIELDS[] = {
-    {"userName", 0, 20, FieldRead::TEXT},
+constexpr RecordField USER_INFO_FIELDS[] = {
+    {"userName", 0, 20, FieldRead::Text},
     {"userId", 20, 1, FieldRead::U8},
     {"rideTimeout", 21, 1, FieldRead::U8},
     {"sleepTimeout", 22, 1, FieldRead::U8},
@@ -15,13 +15,13 @@ constexpr RECORD_FIELD USER_INFO_FIELDS[] = {
     {"backlightLevel", 24, 1, FieldRead::U8},
     {"backlightDuration", 25, 1, FieldRead::U8},
     {"autoIntervalMode", 37, 1, FieldRead::U8},
-    {"systemMode", 132, 1, FieldRead::MASKED_I32, SYSTEM_MODE_MASK},
+    {"systemMode", 132, 1, FieldRead::MaskedI32, SYSTEM_MODE_MASK},
 };
-constexpr RECORD_LAYOUT USER_INFO_TYPE = recordLayout(USER_INFO_FIELDS);
+constexpr RecordLayout USER_INFO_TYPE = recordLayout(USER_INFO_FIELDS);
 static_assert(USER_INFO_TYPE.size == 133, "user-information record");
 
 } // namespace
 
-boost::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength) {
+std::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(USER_INFO_TYPE, frame, frameLength);
 }

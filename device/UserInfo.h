@@ -3,11 +3,11 @@
 
 #include "variant.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
 #include <cstdint>
 
 // {"result": map of the user settings}; "systemMode" is its byte AND 0x02, not shifted (0 or 2).
 // None when the payload is short. frameLength: the header and payload bytes the frame check
 // left (6 + N).
-boost::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength);
+std::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength);

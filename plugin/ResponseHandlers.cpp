@@ -16,7 +16,7 @@ namespace {
 // The first payload byte of the connect answer names the model.
 const uint32_t MODEL_BYTE_OFFSET = 6;
 
-void report(KestovanOrvekPluginAPI& api, const RequestTicket& ticket, const boost::optional<FB::VariantMap>& result) {
+void report(KestovanOrvekPluginAPI& api, const RequestTicket& ticket, const std::optional<FB::VariantMap>& result) {
     if (result)
         api.reportResult(ticket, *result);
     else

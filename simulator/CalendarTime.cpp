@@ -30,13 +30,13 @@ void civilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day)
 
 }  // namespace
 
-bool operator==(const CALENDAR_TIME& a, const CALENDAR_TIME& b)
+bool operator==(const CalendarTime& a, const CalendarTime& b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
            a.second == b.second;
 }
 
-CALENDAR_TIME addSeconds(const CALENDAR_TIME& time, uint32_t seconds)
+CalendarTime addSeconds(const CalendarTime& time, uint32_t seconds)
 {
     const int64_t start = daysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 +
                           time.minute * 60 + time.second;
@@ -48,7 +48,7 @@ CALENDAR_TIME addSeconds(const CALENDAR_TIME& time, uint32_t seconds)
     uint32_t month = 0;
     uint32_t day = 0;
     civilFromDays(days, year, month, day);
-    CALENDAR_TIME result;
+    CalendarTime result;
     result.year = static_cast<uint16_t>(year);
     result.month = static_cast<uint8_t>(month);
     result.day = static_cast<uint8_t>(day);

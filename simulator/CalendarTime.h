@@ -7,7 +7,7 @@
 
 namespace simulator {
 
-struct CALENDAR_TIME {
+struct CalendarTime {
     uint16_t year;   // full year; the unit stores its last two digits
     uint8_t month;   // 1 to 12
     uint8_t day;     // 1 to 31
@@ -16,9 +16,9 @@ struct CALENDAR_TIME {
     uint8_t second;
 };
 
-bool operator==(const CALENDAR_TIME& a, const CALENDAR_TIME& b);
+bool operator==(const CalendarTime& a, const CalendarTime& b);
 
 // The time `seconds` later, across days, months and years (leap years included).
-CALENDAR_TIME addSeconds(const CALENDAR_TIME& time, uint32_t seconds);
+CalendarTime addSeconds(const CalendarTime& time, uint32_t seconds);
 
 }  // namespace simulator

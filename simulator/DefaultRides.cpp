@@ -14,9 +14,9 @@ constexpr uint32_t SLOWING_SAMPLES = 8;
 constexpr uint32_t STARTING_SAMPLES = 10;
 constexpr uint32_t SAMPLES_WITHOUT_FIX = 4;
 
-CALENDAR_TIME firstStart(HeadUnitModel model)
+CalendarTime firstStart(HeadUnitModel model)
 {
-    return model == HeadUnitModel::ORVEK_GPS ? CALENDAR_TIME{2024, 5, 12, 7, 41, 9} : CALENDAR_TIME{2024, 4, 20, 17, 5, 38};
+    return model == HeadUnitModel::OrvekGps ? CalendarTime{2024, 5, 12, 7, 41, 9} : CalendarTime{2024, 4, 20, 17, 5, 38};
 }
 
 // How much of cruising speed the rider has at sample i, around the start and the stop.
@@ -31,16 +31,16 @@ double speedShare(uint32_t i, uint32_t stopAt)
     return 1.0;
 }
 
-RIDE_DESCRIPTION makeRide(HeadUnitModel model, size_t k)
+RideDescription makeRide(HeadUnitModel model, size_t k)
 {
-    const bool gps = model == HeadUnitModel::ORVEK_GPS;
-    RIDE_DESCRIPTION ride;
+    const bool gps = model == HeadUnitModel::OrvekGps;
+    RideDescription ride;
     // Two days, three hours and a few minutes apart, so that no two rides share a file name.
     ride.start = addSeconds(firstStart(model), static_cast<uint32_t>(k * (2 * 86400 + 3 * 3600 + 17 * 60 + 23)));
 
     const uint32_t count = static_cast<uint32_t>(240 + 120 * (k % 3) + 37 * k);
     const uint32_t stopAt = count * 11 / 20;
-    ride.timeMarks = {TIME_MARK{0, 0}, TIME_MARK{stopAt, stopAt + STOP_SECONDS}};
+    ride.timeMarks = {TimeMark{0, 0}, TimeMark{stopAt, stopAt + STOP_SECONDS}};
     for (uint32_t start = LAP_SAMPLES; start < count; start += LAP_SAMPLES)
         ride.intervalStarts.push_back(start);
 
@@ -54,7 +54,7 @@ RIDE_DESCRIPTION makeRide(HeadUnitModel model, size_t k)
         const double metres = kmh / 3.6;
         distanceMm += metres * 1000.0;
 
-        RIDE_SAMPLE sample;
+        RideSample sample;
         sample.speed = static_cast<uint16_t>(std::lround(kmh * 10.0));
         sample.distance = static_cast<uint32_t>(std::llround(distanceMm));
         const bool pedalling = kmh > 6.0;
@@ -75,7 +75,7 @@ RIDE_DESCRIPTION makeRide(HeadUnitModel model, size_t k)
             latitude += metres * std::cos(heading) / METRES_PER_DEGREE;
             longitude += metres * std::sin(heading) / (METRES_PER_DEGREE * std::cos(latitude * PI / 180.0));
             if (i >= SAMPLES_WITHOUT_FIX)
-                sample.position = GEO_POSITION{static_cast<int32_t>(std::lround(latitude * 1e7)),
+                sample.position = GeoPosition{static_cast<int32_t>(std::lround(latitude * 1e7)),
                                                static_cast<int32_t>(std::lround(longitude * 1e7))};
             // The chest strap loses contact for a moment on the second ride.
             if (k % 3 == 1 && i >= 60 && i < 63)
@@ -88,9 +88,9 @@ RIDE_DESCRIPTION makeRide(HeadUnitModel model, size_t k)
 
 }  // namespace
 
-std::vector<RIDE_DESCRIPTION> defaultRides(HeadUnitModel model, size_t count)
+std::vector<RideDescription> defaultRides(HeadUnitModel model, size_t count)
 {
-    std::vector<RIDE_DESCRIPTION> rides;
+    std::vector<RideDescription> rides;
     for (size_t k = 0; k < count; ++k)
         rides.push_back(makeRide(model, k));
     return rides;

@@ -14,6 +14,6 @@ namespace simulator {
 
 constexpr size_t DEFAULT_RIDE_COUNT = 3;
 
-std::vector<RIDE_DESCRIPTION> defaultRides(HeadUnitModel model, size_t count = DEFAULT_RIDE_COUNT);
+std::vector<RideDescription> defaultRides(HeadUnitModel model, size_t count = DEFAULT_RIDE_COUNT);
 
 }  // namespace simulator

@@ -14,13 +14,13 @@ namespace simulator {
 
 size_t registerSimulatedUnits(const std::string& text)
 {
-    const std::vector<UNIT_DESCRIPTION> units = parseSimulatedUnits(text);
+    const std::vector<UnitDescription> units = parseSimulatedUnits(text);
 
     // Two callers at once must not both find a unit missing and both add it.
     static std::mutex registering;
     std::lock_guard<std::mutex> lock(registering);
     size_t registered = 0;
-    for (const UNIT_DESCRIPTION& unit : units) {
+    for (const UnitDescription& unit : units) {
         if (ftd2xx::SimulatedDeviceRegistry::find(unit.serialNumber))
             continue;
         registerSimulatedUnit(unit);

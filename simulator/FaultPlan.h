@@ -10,31 +10,31 @@
 namespace simulator {
 
 // Requests first to first + count - 1; a count of 0 reaches to the unit's last request.
-struct REQUEST_RANGE {
+struct RequestRange {
     uint32_t first;
     uint32_t count;
 };
 
 // The answer carrying ride page `page` is lost on the way `times` times; the unit believes it sent
 // it. The page the unit sends last (number 0xFFFF) is addressed by its index, the ride's page count.
-struct PAGE_DROP {
+struct PageDrop {
     uint16_t page;
     uint32_t times;
 };
 
 // The ride list leaves the unit in `pieces` pieces, `gapMs` clock milliseconds apart.
-struct TRICKLE {
+struct Trickle {
     uint32_t pieces;
     double gapMs;
 };
 
-struct FAULT_PLAN {
-    std::vector<REQUEST_RANGE> silent;   // heard by nobody: no answer and no change of state
-    std::vector<REQUEST_RANGE> damaged;  // answered with a wrong sum
-    std::optional<TRICKLE> rideListTrickle;
-    std::vector<PAGE_DROP> droppedPages;
+struct FaultPlan {
+    std::vector<RequestRange> silent;   // heard by nobody: no answer and no change of state
+    std::vector<RequestRange> damaged;  // answered with a wrong sum
+    std::optional<Trickle> rideListTrickle;
+    std::vector<PageDrop> droppedPages;
 };
 
-bool coversRequest(const std::vector<REQUEST_RANGE>& ranges, uint32_t request);
+bool coversRequest(const std::vector<RequestRange>& ranges, uint32_t request);
 
 }  // namespace simulator

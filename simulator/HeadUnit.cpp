@@ -18,21 +18,21 @@ namespace {
 constexpr size_t RIDE_DETAIL_PAYLOAD = 6;
 constexpr size_t RIDE_ACK_PAYLOAD = 2;
 
-std::vector<RIDE_IMAGE> layOut(HeadUnitModel model, const std::vector<RIDE_DESCRIPTION>& rides)
+std::vector<RideImage> layOut(HeadUnitModel model, const std::vector<RideDescription>& rides)
 {
     if (rides.size() > 0xFFFF)
         throw std::invalid_argument("more rides than a ride number counts");
-    std::vector<RIDE_IMAGE> images;
+    std::vector<RideImage> images;
     images.reserve(rides.size());
-    for (const RIDE_DESCRIPTION& ride : rides)
-        images.push_back(model == HeadUnitModel::ORVEK_1 ? buildRideImageOrvek(ride) : buildRideImageOrvekGps(ride));
+    for (const RideDescription& ride : rides)
+        images.push_back(model == HeadUnitModel::Orvek1 ? buildRideImageOrvek(ride) : buildRideImageOrvekGps(ride));
     return images;
 }
 
-std::vector<uint16_t> pageCounts(const std::vector<RIDE_IMAGE>& rides)
+std::vector<uint16_t> pageCounts(const std::vector<RideImage>& rides)
 {
     std::vector<uint16_t> counts;
-    for (const RIDE_IMAGE& ride : rides)
+    for (const RideImage& ride : rides)
         counts.push_back(ride.pageCount);
     return counts;
 }
@@ -44,8 +44,8 @@ uint16_t word(const std::vector<uint8_t>& payload, size_t offset)
 
 }  // namespace
 
-HeadUnit::HeadUnit(HeadUnitModel model, UNIT_SETTINGS settings, const std::vector<RIDE_DESCRIPTION>& rides,
-                   FAULT_PLAN faults, LINE_PACE pace)
+HeadUnit::HeadUnit(HeadUnitModel model, UnitSettings settings, const std::vector<RideDescription>& rides,
+                   FaultPlan faults, LinePace pace)
     : m_model(model),
       m_settings(std::move(settings)),
       m_rides(layOut(model, rides)),
@@ -67,7 +67,7 @@ void HeadUnit::onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_
     // The lock is held while answers are scheduled, so that answers to requests written from two
     // threads reach the line in the order the unit took them.
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const REQUEST& request : m_reader.feed(bytes, win32::clockNowMs()))
+    for (const Request& request : m_reader.feed(bytes, win32::clockNowMs()))
         handle(device, request);
 }
 
@@ -83,7 +83,7 @@ void HeadUnit::onControl(ftd2xx::SimulatedDevice&, ftd2xx::Call call)
     m_lineFreeAtMs = 0.0;
 }
 
-void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const REQUEST& request)
+void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const Request& request)
 {
     const uint32_t number = ++m_requestCount;
     if (coversRequest(m_faults.silent, number))
@@ -92,30 +92,30 @@ void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const REQUEST& request)
 
     const RequestCommand command = static_cast<RequestCommand>(request.command);
     switch (command) {
-    case RequestCommand::VERSION:
+    case RequestCommand::Version:
         send(device, request, versionPayload(m_model, m_settings), false, damaged);
         break;
-    case RequestCommand::FREE_SPACE:
+    case RequestCommand::FreeSpace:
         send(device, request, freeSpacePayload(m_settings, m_rides), false, damaged);
         break;
-    case RequestCommand::SYSTEM_INFO:
+    case RequestCommand::SystemInfo:
         send(device, request, systemInfoPayload(m_model, m_settings), false, damaged);
         break;
-    case RequestCommand::USER_INFO:
+    case RequestCommand::UserInfo:
         send(device, request, userInfoPayload(m_settings), false, damaged);
         break;
-    case RequestCommand::SENSORS:
+    case RequestCommand::Sensors:
         send(device, request, sensorPayload(m_model, m_settings), false, damaged);
         break;
-    case RequestCommand::RIDE_LIST:
+    case RequestCommand::RideList:
         send(device, request, rideListPayload(m_rides), true, damaged);
         break;
-    case RequestCommand::RIDE_PAGES:
-    case RequestCommand::PAGE_ACK: {
-        const bool detail = command == RequestCommand::RIDE_PAGES;
+    case RequestCommand::RidePages:
+    case RequestCommand::PageAck: {
+        const bool detail = command == RequestCommand::RidePages;
         if (request.payload.size() < (detail ? RIDE_DETAIL_PAYLOAD : RIDE_ACK_PAYLOAD))
             break;
-        const std::optional<PAGE_TO_SEND> page = detail ? m_transfer.request(word(request.payload, 0), word(request.payload, 4))
+        const std::optional<PageToSend> page = detail ? m_transfer.request(word(request.payload, 0), word(request.payload, 4))
                                                         : m_transfer.acknowledge(word(request.payload, 0));
         std::vector<uint8_t> payload;
         if (page && pagePayload(*page, payload))
@@ -127,9 +127,9 @@ void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const REQUEST& request)
     }
 }
 
-bool HeadUnit::pagePayload(const PAGE_TO_SEND& page, std::vector<uint8_t>& payload)
+bool HeadUnit::pagePayload(const PageToSend& page, std::vector<uint8_t>& payload)
 {
-    for (PAGE_DROP& drop : m_dropsLeft) {
+    for (PageDrop& drop : m_dropsLeft) {
         if (drop.page == page.index && drop.times > 0) {
             --drop.times;
             return false;
@@ -144,14 +144,14 @@ bool HeadUnit::pagePayload(const PAGE_TO_SEND& page, std::vector<uint8_t>& paylo
     return true;
 }
 
-void HeadUnit::send(ftd2xx::SimulatedDevice& device, const REQUEST& request, const std::vector<uint8_t>& payload,
+void HeadUnit::send(ftd2xx::SimulatedDevice& device, const Request& request, const std::vector<uint8_t>& payload,
                     bool rideList, bool damaged)
 {
     const std::vector<uint8_t> wire = damaged ? buildDamagedAnswerFrame(request.command, request.attribute, payload)
                                               : buildAnswerFrame(request.command, request.attribute, payload);
-    const std::optional<TRICKLE> trickle = rideList ? m_faults.rideListTrickle : std::nullopt;
+    const std::optional<Trickle> trickle = rideList ? m_faults.rideListTrickle : std::nullopt;
     const double before = win32::clockNowMs();
-    const TRANSMISSION plan = planTransmission(wire.size(), m_pace, trickle, before, m_lineFreeAtMs);
+    const Transmission plan = planTransmission(wire.size(), m_pace, trickle, before, m_lineFreeAtMs);
     device.deliverAfter(plan.delayMs, wire, plan.pieces, plan.gapMs);
     // The device counts the delay from its own reading of the clock, a little after ours: the
     // line is certainly free once the plan's end has passed by as much as the clock moved during

@@ -30,13 +30,13 @@ class HeadUnit : public ftd2xx::SimulatedResponder {
 public:
     // Lays the rides out as the model's ride images; throws std::invalid_argument for a ride the
     // model cannot store, or for more rides than a 16-bit ride number counts.
-    HeadUnit(HeadUnitModel model, UNIT_SETTINGS settings, const std::vector<RIDE_DESCRIPTION>& rides,
-             FAULT_PLAN faults = FAULT_PLAN(), LINE_PACE pace = serialLinePace());
+    HeadUnit(HeadUnitModel model, UnitSettings settings, const std::vector<RideDescription>& rides,
+             FaultPlan faults = FaultPlan(), LinePace pace = serialLinePace());
 
     HeadUnitModel model() const { return m_model; }
-    const UNIT_SETTINGS& settings() const { return m_settings; }
+    const UnitSettings& settings() const { return m_settings; }
     // The rides as the unit serves them, in the order of its ride list.
-    const std::vector<RIDE_IMAGE>& rides() const { return m_rides; }
+    const std::vector<RideImage>& rides() const { return m_rides; }
     // Well-formed requests received so far: the count the fault plan goes by.
     uint32_t requestCount() const;
 
@@ -45,22 +45,22 @@ public:
 
 private:
     // Under m_mutex: answers one request, or leaves it unanswered.
-    void handle(ftd2xx::SimulatedDevice& device, const REQUEST& request);
+    void handle(ftd2xx::SimulatedDevice& device, const Request& request);
     // Under m_mutex: the payload of a page answer, or none when the fault plan loses it.
-    bool pagePayload(const PAGE_TO_SEND& page, std::vector<uint8_t>& payload);
-    void send(ftd2xx::SimulatedDevice& device, const REQUEST& request, const std::vector<uint8_t>& payload,
+    bool pagePayload(const PageToSend& page, std::vector<uint8_t>& payload);
+    void send(ftd2xx::SimulatedDevice& device, const Request& request, const std::vector<uint8_t>& payload,
               bool rideList, bool damaged);
 
     const HeadUnitModel m_model;
-    const UNIT_SETTINGS m_settings;
-    const std::vector<RIDE_IMAGE> m_rides;
-    const FAULT_PLAN m_faults;
-    const LINE_PACE m_pace;
+    const UnitSettings m_settings;
+    const std::vector<RideImage> m_rides;
+    const FaultPlan m_faults;
+    const LinePace m_pace;
 
     mutable std::mutex m_mutex;
     RequestReader m_reader;
     RideTransfer m_transfer;
-    std::vector<PAGE_DROP> m_dropsLeft;
+    std::vector<PageDrop> m_dropsLeft;
     uint32_t m_requestCount = 0;
     double m_lineFreeAtMs = 0.0;
 };

@@ -7,8 +7,8 @@
 namespace simulator {
 
 enum class HeadUnitModel : uint8_t {
-    ORVEK_1 = 0x12,    // first generation
-    ORVEK_GPS = 0x13,  // with GPS
+    Orvek1 = 0x12,    // first generation
+    OrvekGps = 0x13,  // with GPS
 };
 
 }  // namespace simulator

@@ -14,7 +14,7 @@ constexpr size_t BIKE_SENSORS_SIZE = 13;
 
 static_assert(SYSTEM_INFO_SIZE >= SYSTEM_INFO_HEADER_BYTES, "the ride header lies inside the record");
 
-std::vector<uint8_t> systemInfoGps(const UNIT_SETTINGS& settings)
+std::vector<uint8_t> systemInfoGps(const UnitSettings& settings)
 {
     std::vector<uint8_t> record(SYSTEM_INFO_SIZE, 0);
     putText(record, 0, settings.deviceName, 20);
@@ -34,7 +34,7 @@ std::vector<uint8_t> systemInfoGps(const UNIT_SETTINGS& settings)
     return record;
 }
 
-std::vector<uint8_t> systemInfoOrvek(const UNIT_SETTINGS& settings)
+std::vector<uint8_t> systemInfoOrvek(const UnitSettings& settings)
 {
     std::vector<uint8_t> record(SYSTEM_INFO_SIZE, 0);
     putLittleEndian(record, 0, settings.serialNumber, 4);
@@ -44,11 +44,11 @@ std::vector<uint8_t> systemInfoOrvek(const UNIT_SETTINGS& settings)
     return record;
 }
 
-std::vector<uint8_t> gpsSensors(const UNIT_SETTINGS& settings)
+std::vector<uint8_t> gpsSensors(const UnitSettings& settings)
 {
     std::vector<uint8_t> list(GPS_SENSOR_SIZE * settings.gpsSensors.size(), 0);
     size_t at = 0;
-    for (const GPS_SENSOR& sensor : settings.gpsSensors) {
+    for (const GpsSensor& sensor : settings.gpsSensors) {
         list[at] = sensor.deviceType;
         putText(list, at + 1, sensor.name, 20);
         list[at + 21] = sensor.powerAutoZero ? 1 : 0;
@@ -60,11 +60,11 @@ std::vector<uint8_t> gpsSensors(const UNIT_SETTINGS& settings)
     return list;
 }
 
-std::vector<uint8_t> bikeSensors(const UNIT_SETTINGS& settings)
+std::vector<uint8_t> bikeSensors(const UnitSettings& settings)
 {
     std::vector<uint8_t> list(BIKE_SENSORS_SIZE * settings.bikes.size(), 0);
     size_t at = 0;
-    for (const BIKE_SENSORS& bike : settings.bikes) {
+    for (const BikeSensors& bike : settings.bikes) {
         list[at] = bike.bikerSensorType ? 1 : 0;
         putLittleEndian(list, at + 1, bike.powerId, 2);
         putLittleEndian(list, at + 3, bike.wheelCircumference, 2);
@@ -79,7 +79,7 @@ std::vector<uint8_t> bikeSensors(const UNIT_SETTINGS& settings)
 
 }  // namespace
 
-std::vector<uint8_t> versionPayload(HeadUnitModel model, const UNIT_SETTINGS& settings)
+std::vector<uint8_t> versionPayload(HeadUnitModel model, const UnitSettings& settings)
 {
     // Byte by byte: GCC 12 at -O2 takes an insert behind a one-byte start for an overflow.
     std::vector<uint8_t> payload;
@@ -90,10 +90,10 @@ std::vector<uint8_t> versionPayload(HeadUnitModel model, const UNIT_SETTINGS& se
     return payload;
 }
 
-std::vector<uint8_t> freeSpacePayload(const UNIT_SETTINGS& settings, const std::vector<RIDE_IMAGE>& rides)
+std::vector<uint8_t> freeSpacePayload(const UnitSettings& settings, const std::vector<RideImage>& rides)
 {
     size_t used = 0;
-    for (const RIDE_IMAGE& ride : rides)
+    for (const RideImage& ride : rides)
         used += ride.pageCount + 1u;
     const size_t empty = settings.memoryPages - std::min<size_t>(used, settings.memoryPages);
     std::vector<uint8_t> payload(4, 0);
@@ -102,14 +102,14 @@ std::vector<uint8_t> freeSpacePayload(const UNIT_SETTINGS& settings, const std::
     return payload;
 }
 
-std::vector<uint8_t> systemInfoPayload(HeadUnitModel model, const UNIT_SETTINGS& settings)
+std::vector<uint8_t> systemInfoPayload(HeadUnitModel model, const UnitSettings& settings)
 {
-    return model == HeadUnitModel::ORVEK_1 ? systemInfoOrvek(settings) : systemInfoGps(settings);
+    return model == HeadUnitModel::Orvek1 ? systemInfoOrvek(settings) : systemInfoGps(settings);
 }
 
-std::vector<uint8_t> userInfoPayload(const UNIT_SETTINGS& settings)
+std::vector<uint8_t> userInfoPayload(const UnitSettings& settings)
 {
-    const USER_SETTINGS& user = settings.user;
+    const UserSettings& user = settings.user;
     std::vector<uint8_t> record(USER_INFO_SIZE, 0);
     putText(record, 0, user.name, 20);
     record[20] = user.id;
@@ -123,15 +123,15 @@ std::vector<uint8_t> userInfoPayload(const UNIT_SETTINGS& settings)
     return record;
 }
 
-std::vector<uint8_t> sensorPayload(HeadUnitModel model, const UNIT_SETTINGS& settings)
+std::vector<uint8_t> sensorPayload(HeadUnitModel model, const UnitSettings& settings)
 {
-    return model == HeadUnitModel::ORVEK_1 ? bikeSensors(settings) : gpsSensors(settings);
+    return model == HeadUnitModel::Orvek1 ? bikeSensors(settings) : gpsSensors(settings);
 }
 
-std::vector<uint8_t> rideListPayload(const std::vector<RIDE_IMAGE>& rides)
+std::vector<uint8_t> rideListPayload(const std::vector<RideImage>& rides)
 {
     std::vector<uint8_t> payload;
-    for (const RIDE_IMAGE& ride : rides)
+    for (const RideImage& ride : rides)
         payload.insert(payload.end(), ride.summary.begin(), ride.summary.end());
     return payload;
 }

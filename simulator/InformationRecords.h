@@ -32,12 +32,12 @@ namespace simulator {
 
 constexpr size_t SYSTEM_INFO_HEADER_BYTES = 92;
 
-std::vector<uint8_t> versionPayload(HeadUnitModel model, const UNIT_SETTINGS& settings);
+std::vector<uint8_t> versionPayload(HeadUnitModel model, const UnitSettings& settings);
 // Each ride takes its pages and the final one.
-std::vector<uint8_t> freeSpacePayload(const UNIT_SETTINGS& settings, const std::vector<RIDE_IMAGE>& rides);
-std::vector<uint8_t> systemInfoPayload(HeadUnitModel model, const UNIT_SETTINGS& settings);
-std::vector<uint8_t> userInfoPayload(const UNIT_SETTINGS& settings);
-std::vector<uint8_t> sensorPayload(HeadUnitModel model, const UNIT_SETTINGS& settings);
-std::vector<uint8_t> rideListPayload(const std::vector<RIDE_IMAGE>& rides);
+std::vector<uint8_t> freeSpacePayload(const UnitSettings& settings, const std::vector<RideImage>& rides);
+std::vector<uint8_t> systemInfoPayload(HeadUnitModel model, const UnitSettings& settings);
+std::vector<uint8_t> userInfoPayload(const UnitSettings& settings);
+std::vector<uint8_t> sensorPayload(HeadUnitModel model, const UnitSettings& settings);
+std::vector<uint8_t> rideListPayload(const std::vector<RideImage>& rides);
 
 }  // namespace simulator

@@ -10,21 +10,21 @@ constexpr double THINKING_TIME_MS = 12.0;
 
 }  // namespace
 
-LINE_PACE serialLinePace()
+LinePace serialLinePace()
 {
-    return LINE_PACE{SERIAL_LINE_BYTES_PER_MS, THINKING_TIME_MS};
+    return LinePace{SERIAL_LINE_BYTES_PER_MS, THINKING_TIME_MS};
 }
 
-LINE_PACE fasterPace(double factor)
+LinePace fasterPace(double factor)
 {
     if (!std::isfinite(factor) || factor < 1.0)
         throw std::invalid_argument("a faster pace needs a finite factor of at least 1");
-    return LINE_PACE{SERIAL_LINE_BYTES_PER_MS * factor, THINKING_TIME_MS / factor};
+    return LinePace{SERIAL_LINE_BYTES_PER_MS * factor, THINKING_TIME_MS / factor};
 }
 
-LINE_PACE immediatePace()
+LinePace immediatePace()
 {
-    return LINE_PACE{0.0, 0.0};
+    return LinePace{0.0, 0.0};
 }
 
 }  // namespace simulator

@@ -8,15 +8,15 @@ namespace simulator {
 
 constexpr double SERIAL_LINE_BYTES_PER_MS = 57600.0 / 10.0 / 1000.0;
 
-struct LINE_PACE {
+struct LinePace {
     double bytesPerMs;     // 0: each answer arrives whole, at once
     double answerDelayMs;  // the unit's time to think before it starts to answer
 };
 
-LINE_PACE serialLinePace();
+LinePace serialLinePace();
 // `factor` times the line's rate, the thinking time shortened alike. Throws std::invalid_argument
 // unless factor is a finite number of at least 1.
-LINE_PACE fasterPace(double factor);
-LINE_PACE immediatePace();
+LinePace fasterPace(double factor);
+LinePace immediatePace();
 
 }  // namespace simulator

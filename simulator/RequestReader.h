@@ -17,7 +17,7 @@
 
 namespace simulator {
 
-struct REQUEST {
+struct Request {
     uint8_t command;
     uint8_t attribute;
     std::vector<uint8_t> payload;  // without doubles
@@ -32,7 +32,7 @@ public:
     static constexpr double INTER_BYTE_TIMEOUT_MS = 50.0;
 
     // Bytes written at clock time `nowMs`; returns the requests they complete, in order.
-    std::vector<REQUEST> feed(const std::vector<uint8_t>& bytes, double nowMs);
+    std::vector<Request> feed(const std::vector<uint8_t>& bytes, double nowMs);
 
     // Forgets a frame half received (the port was closed or reopened).
     void reset();
@@ -41,10 +41,10 @@ public:
     uint32_t rejectedFrames() const { return m_rejected; }
 
 private:
-    enum class Parse { COMPLETE, NEED_MORE, BROKEN };
+    enum class Parse { Complete, NeedMore, Broken };
 
     // Tries to read one frame at the start of m_pending.
-    Parse parseOne(REQUEST& request, size_t& consumed) const;
+    Parse parseOne(Request& request, size_t& consumed) const;
 
     std::vector<uint8_t> m_pending;
     double m_lastFeedMs = 0.0;

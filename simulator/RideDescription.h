@@ -15,7 +15,7 @@
 namespace simulator {
 
 // Degrees times 10^7, signed: north and east positive.
-struct GEO_POSITION {
+struct GeoPosition {
     int32_t latitude;
     int32_t longitude;
 };
@@ -23,7 +23,7 @@ struct GEO_POSITION {
 // A value left empty is one the unit had no reading for (no sensor, no fix). The GPS unit stores
 // its no-value mark there; the first-generation unit has no such mark and stores 0. Pedal
 // smoothness and position exist on the GPS unit only.
-struct RIDE_SAMPLE {
+struct RideSample {
     uint16_t speed = 0;      // tenths of a km/h
     uint32_t distance = 0;   // thousandths of a metre since the start of the ride
     std::optional<uint8_t> heartRate;
@@ -32,18 +32,18 @@ struct RIDE_SAMPLE {
     std::optional<uint16_t> altitude;     // metres
     std::optional<int16_t> temperature;   // tenths of a degree Celsius
     std::optional<uint8_t> pedalSmoothness;  // percent
-    std::optional<GEO_POSITION> position;
+    std::optional<GeoPosition> position;
 };
 
-struct TIME_MARK {
+struct TimeMark {
     uint32_t beforeSample;      // the mark lies just before this sample (the sample count: at the end)
     uint32_t secondsFromStart;  // what the unit's clock reads there, counted from the ride's start
 };
 
-struct RIDE_DESCRIPTION {
-    CALENDAR_TIME start;
-    std::vector<RIDE_SAMPLE> samples;
-    std::vector<TIME_MARK> timeMarks;       // in the order of beforeSample
+struct RideDescription {
+    CalendarTime start;
+    std::vector<RideSample> samples;
+    std::vector<TimeMark> timeMarks;       // in the order of beforeSample
     std::vector<uint32_t> intervalStarts;   // ascending, each above 0 and below the sample count
 };
 

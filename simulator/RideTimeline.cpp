@@ -5,11 +5,11 @@
 namespace simulator {
 namespace {
 
-void checkDescription(const RIDE_DESCRIPTION& ride)
+void checkDescription(const RideDescription& ride)
 {
     const size_t count = ride.samples.size();
     uint32_t previous = 0;
-    for (const TIME_MARK& mark : ride.timeMarks) {
+    for (const TimeMark& mark : ride.timeMarks) {
         if (mark.beforeSample < previous || mark.beforeSample > count)
             throw std::invalid_argument("time marks must be in sample order and within the ride");
         previous = mark.beforeSample;
@@ -24,11 +24,11 @@ void checkDescription(const RIDE_DESCRIPTION& ride)
 
 }  // namespace
 
-RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
+RideTimeline buildRideTimeline(const RideDescription& ride)
 {
     checkDescription(ride);
 
-    RIDE_TIMELINE timeline{};
+    RideTimeline timeline{};
     timeline.intervals.resize(ride.intervalStarts.size() + 1);
     uint32_t clock = 0;            // seconds since the ride's start
     uint32_t intervalClock = 0;    // the clock where the current interval began
@@ -37,7 +37,7 @@ RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
     uint64_t intervalStartDistance = 0;
 
     const auto closeInterval = [&](uint64_t distanceNow) {
-        RIDE_TOTALS& totals = timeline.intervals[interval].totals;
+        RideTotals& totals = timeline.intervals[interval].totals;
         totals.totalTime = clock - intervalClock;
         totals.distance = distanceNow - intervalStartDistance;
     };
@@ -48,7 +48,7 @@ RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
             // Elapsed times are differences of the clock; a clock set back would make them wrap.
             if (ride.timeMarks[nextMark].secondsFromStart < clock)
                 throw std::invalid_argument("a time mark may not set the clock back");
-            timeline.slots.push_back(RIDE_SLOT{SlotContent::TIME_MARK, static_cast<uint32_t>(nextMark)});
+            timeline.slots.push_back(RideSlot{SlotContent::TimeMark, static_cast<uint32_t>(nextMark)});
             clock = ride.timeMarks[nextMark].secondsFromStart;
         }
         if (i == ride.samples.size())
@@ -58,14 +58,14 @@ RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
             ++interval;
             intervalClock = clock;
             intervalStartDistance = distance;
-            timeline.slots.push_back(RIDE_SLOT{SlotContent::INTERVAL_MARKER, static_cast<uint32_t>(interval)});
+            timeline.slots.push_back(RideSlot{SlotContent::IntervalMarker, static_cast<uint32_t>(interval)});
         }
 
-        const RIDE_SAMPLE& sample = ride.samples[i];
-        timeline.slots.push_back(RIDE_SLOT{SlotContent::DATA_SAMPLE, i});
+        const RideSample& sample = ride.samples[i];
+        timeline.slots.push_back(RideSlot{SlotContent::DataSample, i});
         ++clock;
         distance = sample.distance;
-        INTERVAL_TOTALS& current = timeline.intervals[interval];
+        IntervalTotals& current = timeline.intervals[interval];
         ++current.totals.rideTime;
         current.totals.work += sample.power.value_or(0);
         if (!current.startPosition && sample.position)
@@ -76,7 +76,7 @@ RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride)
     timeline.totals.totalTime = clock;
     timeline.totals.rideTime = static_cast<uint32_t>(ride.samples.size());
     timeline.totals.distance = distance;
-    for (const INTERVAL_TOTALS& each : timeline.intervals)
+    for (const IntervalTotals& each : timeline.intervals)
         timeline.totals.work += each.totals.work;
     return timeline;
 }

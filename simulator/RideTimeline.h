@@ -1,5 +1,5 @@
 // The order in which a ride's slots are stored and the totals the unit keeps for the ride and for
-// each interval, worked out once from a RIDE_DESCRIPTION for both models' ride images.
+// each interval, worked out once from a RideDescription for both models' ride images.
 //
 // Slots are stored in the order they happened: at each sample, first the time marks that lie before
 // it, then the marker of an interval that starts there, then the sample itself. The clock starts at
@@ -15,34 +15,34 @@
 
 namespace simulator {
 
-enum class SlotContent : uint8_t { DATA_SAMPLE, TIME_MARK, INTERVAL_MARKER };
+enum class SlotContent : uint8_t { DataSample, TimeMark, IntervalMarker };
 
-struct RIDE_SLOT {
+struct RideSlot {
     SlotContent kind;
     uint32_t index;  // into the samples, the time marks or the intervals
 };
 
-struct RIDE_TOTALS {
+struct RideTotals {
     uint32_t totalTime;  // seconds, pauses included
     uint32_t rideTime;   // seconds of riding: one per data sample
     uint64_t distance;   // thousandths of a metre
     uint32_t work;       // joules: the sum of one second of each sample's power
 };
 
-struct INTERVAL_TOTALS {
-    RIDE_TOTALS totals;
+struct IntervalTotals {
+    RideTotals totals;
     // The first position recorded in the interval: the GPS unit stores it as the lap's start.
-    std::optional<GEO_POSITION> startPosition;
+    std::optional<GeoPosition> startPosition;
 };
 
-struct RIDE_TIMELINE {
-    std::vector<RIDE_SLOT> slots;
-    std::vector<INTERVAL_TOTALS> intervals;  // at least one: the ride is its first interval
-    RIDE_TOTALS totals;
+struct RideTimeline {
+    std::vector<RideSlot> slots;
+    std::vector<IntervalTotals> intervals;  // at least one: the ride is its first interval
+    RideTotals totals;
 };
 
 // Throws std::invalid_argument for time marks out of order, beyond the samples or setting the clock
 // back, and for interval starts that are not ascending, are 0, or lie at or beyond the sample count.
-RIDE_TIMELINE buildRideTimeline(const RIDE_DESCRIPTION& ride);
+RideTimeline buildRideTimeline(const RideDescription& ride);
 
 }  // namespace simulator

@@ -7,15 +7,15 @@ RideTransfer::RideTransfer(std::vector<uint16_t> pageCounts) : m_pageCounts(std:
 {
 }
 
-PAGE_TO_SEND RideTransfer::pageOf(uint16_t ride, uint32_t index) const
+PageToSend RideTransfer::pageOf(uint16_t ride, uint32_t index) const
 {
     const uint16_t count = m_pageCounts[ride];
     if (index >= count)
-        return PAGE_TO_SEND{ride, count, FINAL_PAGE_NUMBER};
-    return PAGE_TO_SEND{ride, static_cast<uint16_t>(index), static_cast<uint16_t>(index)};
+        return PageToSend{ride, count, FINAL_PAGE_NUMBER};
+    return PageToSend{ride, static_cast<uint16_t>(index), static_cast<uint16_t>(index)};
 }
 
-std::optional<PAGE_TO_SEND> RideTransfer::request(uint16_t ride, uint16_t startPage)
+std::optional<PageToSend> RideTransfer::request(uint16_t ride, uint16_t startPage)
 {
     if (ride >= m_pageCounts.size()) {
         m_ride.reset();
@@ -25,7 +25,7 @@ std::optional<PAGE_TO_SEND> RideTransfer::request(uint16_t ride, uint16_t startP
     return pageOf(ride, startPage);
 }
 
-std::optional<PAGE_TO_SEND> RideTransfer::acknowledge(uint16_t page)
+std::optional<PageToSend> RideTransfer::acknowledge(uint16_t page)
 {
     if (!m_ride)
         return std::nullopt;

@@ -17,7 +17,7 @@ namespace simulator {
 
 constexpr uint16_t FINAL_PAGE_NUMBER = 0xFFFF;
 
-struct PAGE_TO_SEND {
+struct PageToSend {
     uint16_t ride;
     uint16_t index;   // the page of the ride image: 0 to the ride's page count
     uint16_t number;  // what the answer calls it: the index, or FINAL_PAGE_NUMBER for the last
@@ -28,13 +28,13 @@ public:
     // The page count of each ride, rides numbered from 0 in the order of the ride list.
     explicit RideTransfer(std::vector<uint16_t> pageCounts);
 
-    std::optional<PAGE_TO_SEND> request(uint16_t ride, uint16_t startPage);
-    std::optional<PAGE_TO_SEND> acknowledge(uint16_t page);
+    std::optional<PageToSend> request(uint16_t ride, uint16_t startPage);
+    std::optional<PageToSend> acknowledge(uint16_t page);
     // The port closed: a transfer does not outlive it.
     void stop();
 
 private:
-    PAGE_TO_SEND pageOf(uint16_t ride, uint32_t index) const;
+    PageToSend pageOf(uint16_t ride, uint32_t index) const;
 
     const std::vector<uint16_t> m_pageCounts;
     std::optional<uint16_t> m_ride;

@@ -16,21 +16,21 @@ constexpr size_t MAX_SERIAL_NUMBER = 15;
 
 std::string simulatedUnitDescription(HeadUnitModel model)
 {
-    return model == HeadUnitModel::ORVEK_1 ? "Orvek 1 (simulated)" : "Orvek GPS (simulated)";
+    return model == HeadUnitModel::Orvek1 ? "Orvek 1 (simulated)" : "Orvek GPS (simulated)";
 }
 
-SIMULATED_UNIT makeSimulatedUnit(const UNIT_DESCRIPTION& description)
+SimulatedUnit makeSimulatedUnit(const UnitDescription& description)
 {
     if (description.serialNumber.empty() || description.serialNumber.size() > MAX_SERIAL_NUMBER)
         throw std::invalid_argument("a unit's serial number has 1 to 15 characters");
 
-    UNIT_SETTINGS settings = description.settings
+    UnitSettings settings = description.settings
                                  ? *description.settings
                                  : defaultUnitSettings(description.model, unitSerialNumberFor(description.serialNumber));
-    const std::vector<RIDE_DESCRIPTION> rides =
+    const std::vector<RideDescription> rides =
         description.rides ? *description.rides : defaultRides(description.model);
 
-    SIMULATED_UNIT unit;
+    SimulatedUnit unit;
     unit.headUnit = std::make_shared<HeadUnit>(description.model, std::move(settings), rides, description.faults,
                                                description.pace);
     unit.device = std::make_shared<ftd2xx::SimulatedDevice>(description.serialNumber,
@@ -39,14 +39,14 @@ SIMULATED_UNIT makeSimulatedUnit(const UNIT_DESCRIPTION& description)
     return unit;
 }
 
-SIMULATED_UNIT registerSimulatedUnit(const UNIT_DESCRIPTION& description)
+SimulatedUnit registerSimulatedUnit(const UnitDescription& description)
 {
-    SIMULATED_UNIT unit = makeSimulatedUnit(description);
+    SimulatedUnit unit = makeSimulatedUnit(description);
     ftd2xx::SimulatedDeviceRegistry::add(unit.device);
     return unit;
 }
 
-SimulatedUnitRegistration::SimulatedUnitRegistration(const UNIT_DESCRIPTION& description)
+SimulatedUnitRegistration::SimulatedUnitRegistration(const UnitDescription& description)
     : m_unit(registerSimulatedUnit(description))
 {
 }

@@ -1,9 +1,9 @@
 // Making simulated head units and putting them where the driver lists them.
 //
-//   UNIT_DESCRIPTION unit;
-//   unit.model = HeadUnitModel::ORVEK_GPS;
+//   UnitDescription unit;
+//   unit.model = HeadUnitModel::OrvekGps;
 //   unit.serialNumber = "SIM00001";
-//   unit.faults.silent = {REQUEST_RANGE{2, 3}};
+//   unit.faults.silent = {RequestRange{2, 3}};
 //   SimulatedUnitRegistration registration(unit);   // listed and openable until it goes
 //
 // A unit with the rides left unset carries the model's default rides (DefaultRides.h).
@@ -25,16 +25,16 @@
 
 namespace simulator {
 
-struct UNIT_DESCRIPTION {
-    HeadUnitModel model = HeadUnitModel::ORVEK_GPS;
+struct UnitDescription {
+    HeadUnitModel model = HeadUnitModel::OrvekGps;
     std::string serialNumber;                          // the USB serial number, 1 to 15 characters
-    std::optional<std::vector<RIDE_DESCRIPTION>> rides; // none: the default rides
-    FAULT_PLAN faults;
-    LINE_PACE pace = serialLinePace();
-    std::optional<UNIT_SETTINGS> settings;             // none: defaultUnitSettings
+    std::optional<std::vector<RideDescription>> rides; // none: the default rides
+    FaultPlan faults;
+    LinePace pace = serialLinePace();
+    std::optional<UnitSettings> settings;             // none: defaultUnitSettings
 };
 
-struct SIMULATED_UNIT {
+struct SimulatedUnit {
     std::shared_ptr<ftd2xx::SimulatedDevice> device;   // what the driver lists and opens
     std::shared_ptr<HeadUnit> headUnit;                // the unit answering on it
 };
@@ -44,16 +44,16 @@ std::string simulatedUnitDescription(HeadUnitModel model);
 
 // Throws std::invalid_argument for a serial number that is empty or longer than 15 characters and
 // for rides the model cannot store.
-SIMULATED_UNIT makeSimulatedUnit(const UNIT_DESCRIPTION& description);
+SimulatedUnit makeSimulatedUnit(const UnitDescription& description);
 
 // makeSimulatedUnit, then listed by the driver (replacing a simulated device of the same serial
 // number) until removed from ftd2xx::SimulatedDeviceRegistry.
-SIMULATED_UNIT registerSimulatedUnit(const UNIT_DESCRIPTION& description);
+SimulatedUnit registerSimulatedUnit(const UnitDescription& description);
 
 // A unit listed for the life of a scope.
 class SimulatedUnitRegistration {
 public:
-    explicit SimulatedUnitRegistration(const UNIT_DESCRIPTION& description);
+    explicit SimulatedUnitRegistration(const UnitDescription& description);
     ~SimulatedUnitRegistration();
     SimulatedUnitRegistration(const SimulatedUnitRegistration&) = delete;
     SimulatedUnitRegistration& operator=(const SimulatedUnitRegistration&) = delete;
@@ -62,7 +62,7 @@ public:
     HeadUnit& headUnit() const { return *m_unit.headUnit; }
 
 private:
-    SIMULATED_UNIT m_unit;
+    SimulatedUnit m_unit;
 };
 
 }  // namespace simulator

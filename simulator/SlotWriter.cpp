@@ -4,29 +4,29 @@
 
 namespace simulator {
 
-void putRideDate(std::vector<uint8_t>& bytes, size_t offset, const CALENDAR_TIME& time, DateCoding coding)
+void putRideDate(std::vector<uint8_t>& bytes, size_t offset, const CalendarTime& time, DateCoding coding)
 {
     const uint8_t fields[] = {time.second, time.minute, time.hour, time.day, time.month,
                               static_cast<uint8_t>(time.year % 100)};
     for (size_t i = 0; i < sizeof fields; ++i)
-        putLittleEndian(bytes, offset + i, coding == DateCoding::PACKED_BCD ? toPackedBcd(fields[i]) : fields[i], 1);
+        putLittleEndian(bytes, offset + i, coding == DateCoding::PackedBcd ? toPackedBcd(fields[i]) : fields[i], 1);
 }
 
-void putSlots(std::vector<uint8_t>& image, const RIDE_DESCRIPTION& ride, const RIDE_TIMELINE& timeline,
-              const SLOT_LAYOUT& layout)
+void putSlots(std::vector<uint8_t>& image, const RideDescription& ride, const RideTimeline& timeline,
+              const SlotLayout& layout)
 {
     for (size_t i = 0; i < timeline.slots.size(); ++i) {
         const size_t at = layout.slotOffset(i);
-        const RIDE_SLOT& slot = timeline.slots[i];
+        const RideSlot& slot = timeline.slots[i];
         switch (slot.kind) {
-        case SlotContent::DATA_SAMPLE:
+        case SlotContent::DataSample:
             layout.putDataSample(image, at, ride.samples[slot.index]);
             break;
-        case SlotContent::TIME_MARK:
+        case SlotContent::TimeMark:
             image[at] = layout.timeMarkKind;
             putRideDate(image, at + 1, addSeconds(ride.start, ride.timeMarks[slot.index].secondsFromStart), layout.dates);
             break;
-        case SlotContent::INTERVAL_MARKER:
+        case SlotContent::IntervalMarker:
             image[at] = layout.intervalMarkerKind;
             image[at + 1] = static_cast<uint8_t>(slot.index);
             putLittleEndian(image, at + 4, timeline.intervals[slot.index].totals.rideTime, 4);

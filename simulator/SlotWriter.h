@@ -15,21 +15,21 @@
 
 namespace simulator {
 
-enum class DateCoding : uint8_t { PLAIN, PACKED_BCD };
+enum class DateCoding : uint8_t { Plain, PackedBcd };
 
 // Six bytes at `offset`.
-void putRideDate(std::vector<uint8_t>& bytes, size_t offset, const CALENDAR_TIME& time, DateCoding coding);
+void putRideDate(std::vector<uint8_t>& bytes, size_t offset, const CalendarTime& time, DateCoding coding);
 
-struct SLOT_LAYOUT {
+struct SlotLayout {
     uint8_t timeMarkKind;
     uint8_t intervalMarkerKind;
     DateCoding dates;
     size_t (*slotOffset)(size_t index);
     // Writes the whole data sample, its kind byte included.
-    void (*putDataSample)(std::vector<uint8_t>& image, size_t at, const RIDE_SAMPLE& sample);
+    void (*putDataSample)(std::vector<uint8_t>& image, size_t at, const RideSample& sample);
 };
 
-void putSlots(std::vector<uint8_t>& image, const RIDE_DESCRIPTION& ride, const RIDE_TIMELINE& timeline,
-              const SLOT_LAYOUT& layout);
+void putSlots(std::vector<uint8_t>& image, const RideDescription& ride, const RideTimeline& timeline,
+              const SlotLayout& layout);
 
 }  // namespace simulator

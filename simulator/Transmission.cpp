@@ -4,7 +4,7 @@
 
 namespace simulator {
 
-TRANSMISSION planTransmission(size_t size, const LINE_PACE& pace, const std::optional<TRICKLE>& trickle, double nowMs,
+Transmission planTransmission(size_t size, const LinePace& pace, const std::optional<Trickle>& trickle, double nowMs,
                               double lineFreeAtMs)
 {
     const double start = std::max(nowMs + pace.answerDelayMs, lineFreeAtMs);
@@ -14,7 +14,7 @@ TRANSMISSION planTransmission(size_t size, const LINE_PACE& pace, const std::opt
     const double pieceLineMs = pace.bytesPerMs > 0.0 ? static_cast<double>(size) / pieces / pace.bytesPerMs : 0.0;
     const double gap = std::max(trickle ? trickle->gapMs : 0.0, pieceLineMs);
 
-    TRANSMISSION plan;
+    Transmission plan;
     plan.pieces = pieces;
     plan.gapMs = gap;
     plan.delayMs = start + pieceLineMs - nowMs;

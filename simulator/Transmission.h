@@ -11,7 +11,7 @@
 
 namespace simulator {
 
-struct TRANSMISSION {
+struct Transmission {
     double delayMs;    // from now to the first piece
     uint32_t pieces;
     double gapMs;      // between pieces
@@ -24,7 +24,7 @@ constexpr size_t LINE_PIECE_SIZE = 64;
 // An answer of `size` bytes asked for at clock time `nowMs`, the line busy until `lineFreeAtMs`.
 // At the line's pace each piece arrives once its last byte has crossed; a trickle sends its
 // pieces no closer than the line allows.
-TRANSMISSION planTransmission(size_t size, const LINE_PACE& pace, const std::optional<TRICKLE>& trickle, double nowMs,
+Transmission planTransmission(size_t size, const LinePace& pace, const std::optional<Trickle>& trickle, double nowMs,
                               double lineFreeAtMs);
 
 }  // namespace simulator

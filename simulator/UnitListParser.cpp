@@ -63,23 +63,23 @@ double parseNumber(const std::string& item, const std::string& text)
     return value;
 }
 
-REQUEST_RANGE parseRange(const std::string& item, const std::string& text)
+RequestRange parseRange(const std::string& item, const std::string& text)
 {
     const size_t dash = text.find('-');
     const uint32_t first = parseCount(item, text.substr(0, dash), UINT32_MAX);
     if (first == 0)
         fail(item, "requests are counted from 1");
     if (dash == std::string::npos)
-        return REQUEST_RANGE{first, 1};
+        return RequestRange{first, 1};
     const std::string lastText = text.substr(dash + 1);
     if (lastText.empty())
-        return REQUEST_RANGE{first, 0};
+        return RequestRange{first, 0};
     const uint32_t last = parseCount(item, lastText, UINT32_MAX);
     if (last < first)
         fail(item, "the range \"" + text + "\" ends before it starts");
     if (last - first == UINT32_MAX)
-        return REQUEST_RANGE{first, 0};
-    return REQUEST_RANGE{first, last - first + 1};
+        return RequestRange{first, 0};
+    return RequestRange{first, last - first + 1};
 }
 
 // "a" or "axb": the parts before and after the x.
@@ -91,7 +91,7 @@ std::pair<std::string, std::string> splitTimes(const std::string& text)
     return {text.substr(0, x), text.substr(x + 1)};
 }
 
-LINE_PACE parsePace(const std::string& item, const std::string& text)
+LinePace parsePace(const std::string& item, const std::string& text)
 {
     if (text == "line")
         return serialLinePace();
@@ -110,7 +110,7 @@ void parseSerial(const std::string& item, const std::string& serial)
         fail(item, "a serial number has 1 to 15 of A-Z, a-z, 0-9, '.', '_' and '-'");
 }
 
-UNIT_DESCRIPTION parseUnit(const std::string& item)
+UnitDescription parseUnit(const std::string& item)
 {
     const std::vector<std::string> parts = split(item, ',');
     const std::string head = trim(parts[0]);
@@ -118,12 +118,12 @@ UNIT_DESCRIPTION parseUnit(const std::string& item)
     if (colon == std::string::npos)
         fail(item, "a unit is written model:serial");
 
-    UNIT_DESCRIPTION unit;
+    UnitDescription unit;
     const std::string model = head.substr(0, colon);
     if (model == "gps")
-        unit.model = HeadUnitModel::ORVEK_GPS;
+        unit.model = HeadUnitModel::OrvekGps;
     else if (model == "orvek1")
-        unit.model = HeadUnitModel::ORVEK_1;
+        unit.model = HeadUnitModel::Orvek1;
     else
         fail(item, "the model \"" + model + "\" is neither gps nor orvek1");
     unit.serialNumber = head.substr(colon + 1);
@@ -156,11 +156,11 @@ UNIT_DESCRIPTION parseUnit(const std::string& item)
             const uint32_t count = parseCount(item, pieces, 4096);
             if (count == 0)
                 fail(item, "a trickle has at least one piece");
-            unit.faults.rideListTrickle = TRICKLE{count, parseNumber(item, gap)};
+            unit.faults.rideListTrickle = Trickle{count, parseNumber(item, gap)};
         } else if (key == "drop") {
             const auto [page, times] = splitTimes(value);
             unit.faults.droppedPages.push_back(
-                PAGE_DROP{static_cast<uint16_t>(parseCount(item, page, 0xFFFE)),
+                PageDrop{static_cast<uint16_t>(parseCount(item, page, 0xFFFE)),
                           times.empty() ? 1u : parseCount(item, times, UINT32_MAX)});
         } else {
             fail(item, "the option \"" + key + "\" is not known");
@@ -171,15 +171,15 @@ UNIT_DESCRIPTION parseUnit(const std::string& item)
 
 }  // namespace
 
-std::vector<UNIT_DESCRIPTION> parseSimulatedUnits(const std::string& text)
+std::vector<UnitDescription> parseSimulatedUnits(const std::string& text)
 {
-    std::vector<UNIT_DESCRIPTION> units;
+    std::vector<UnitDescription> units;
     std::set<std::string> serials;
     for (const std::string& piece : split(text, ';')) {
         const std::string item = trim(piece);
         if (item.empty())
             continue;
-        UNIT_DESCRIPTION unit = parseUnit(item);
+        UnitDescription unit = parseUnit(item);
         if (!serials.insert(unit.serialNumber).second)
             fail(item, "the serial number " + unit.serialNumber + " is given twice");
         units.push_back(std::move(unit));

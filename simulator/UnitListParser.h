@@ -33,6 +33,6 @@ namespace simulator {
 
 // Throws std::invalid_argument, naming the item and what is wrong with it, for text that does not
 // follow the syntax above.
-std::vector<UNIT_DESCRIPTION> parseSimulatedUnits(const std::string& text);
+std::vector<UnitDescription> parseSimulatedUnits(const std::string& text);
 
 }  // namespace simulator

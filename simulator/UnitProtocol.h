@@ -13,14 +13,14 @@ constexpr uint8_t WIRE_STX = 0x02;
 
 // The command byte of each request the unit answers; its answer repeats the byte.
 enum class RequestCommand : uint8_t {
-    VERSION = 0x00,
-    FREE_SPACE = 0x02,
-    SYSTEM_INFO = 0x03,
-    USER_INFO = 0x10,
-    SENSORS = 0x13,
-    RIDE_LIST = 0x20,
-    RIDE_PAGES = 0x21,  // ride (2), the word 0x0001, start page (2)
-    PAGE_ACK = 0x22,    // page (2)
+    Version = 0x00,
+    FreeSpace = 0x02,
+    SystemInfo = 0x03,
+    UserInfo = 0x10,
+    Sensors = 0x13,
+    RideList = 0x20,
+    RidePages = 0x21,  // ride (2), the word 0x0001, start page (2)
+    PageAck = 0x22,    // page (2)
 };
 
 }  // namespace simulator

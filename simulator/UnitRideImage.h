@@ -9,7 +9,7 @@ namespace simulator {
 
 constexpr size_t RIDE_PAGE_SIZE = 4096;
 
-struct RIDE_IMAGE {
+struct RideImage {
     // pageCount + 1 whole pages: the numbered pages 0 to pageCount - 1, then the page the unit
     // sends last, under the page number 0xFFFF.
     std::vector<uint8_t> bytes;

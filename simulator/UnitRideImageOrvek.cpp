@@ -35,7 +35,7 @@ size_t slotOffset(size_t i)
 }
 
 // Total time, ride time, distance, work: the head of an interval entry and of the totals alike.
-void putTotals(std::vector<uint8_t>& image, size_t at, const RIDE_TOTALS& totals)
+void putTotals(std::vector<uint8_t>& image, size_t at, const RideTotals& totals)
 {
     putLittleEndian(image, at + 0, totals.totalTime, 4);
     putLittleEndian(image, at + 4, totals.rideTime, 4);
@@ -43,7 +43,7 @@ void putTotals(std::vector<uint8_t>& image, size_t at, const RIDE_TOTALS& totals
     putLittleEndian(image, at + 12, totals.work, 4);
 }
 
-void putDataSample(std::vector<uint8_t>& image, size_t at, const RIDE_SAMPLE& sample)
+void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sample)
 {
     image[at] = KIND_DATA_SAMPLE;
     image[at + 2] = sample.cadence.value_or(0);
@@ -55,10 +55,10 @@ void putDataSample(std::vector<uint8_t>& image, size_t at, const RIDE_SAMPLE& sa
     putLittleEndian(image, at + 16, sample.distance, 4);
 }
 
-std::vector<uint8_t> summaryRecord(const RIDE_DESCRIPTION& ride, const RIDE_TIMELINE& timeline, uint16_t pageCount)
+std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeline& timeline, uint16_t pageCount)
 {
     std::vector<uint8_t> record(RIDE_LIST_RECORD_SIZE_ORVEK, 0);
-    putRideDate(record, 0, ride.start, DateCoding::PLAIN);
+    putRideDate(record, 0, ride.start, DateCoding::Plain);
     putLittleEndian(record, 6, timeline.totals.totalTime, 4);
     putLittleEndian(record, 10, timeline.totals.distance, 4);
     putLittleEndian(record, 14, pageCount, 2);
@@ -67,9 +67,9 @@ std::vector<uint8_t> summaryRecord(const RIDE_DESCRIPTION& ride, const RIDE_TIME
 
 }  // namespace
 
-RIDE_IMAGE buildRideImageOrvek(const RIDE_DESCRIPTION& ride)
+RideImage buildRideImageOrvek(const RideDescription& ride)
 {
-    const RIDE_TIMELINE timeline = buildRideTimeline(ride);
+    const RideTimeline timeline = buildRideTimeline(ride);
     // Entries 1 to N + 1 must end before the slots begin.
     if (intervalOffset(timeline.intervals.size()) + INTERVAL_SIZE > SLOT_TABLE_OFFSET)
         throw std::invalid_argument("too many intervals for the first-generation ride image");
@@ -79,12 +79,12 @@ RIDE_IMAGE buildRideImageOrvek(const RIDE_DESCRIPTION& ride)
     if (pages - 1 > MAX_PAGE_COUNT)
         throw std::invalid_argument("ride too long for the page numbers");
 
-    RIDE_IMAGE result;
+    RideImage result;
     result.pageCount = static_cast<uint16_t>(pages - 1);
     std::vector<uint8_t>& image = result.bytes;
     image.assign(pages * RIDE_PAGE_SIZE, 0);
 
-    putRideDate(image, START_TIME_OFFSET, ride.start, DateCoding::PLAIN);
+    putRideDate(image, START_TIME_OFFSET, ride.start, DateCoding::Plain);
     image[INTERVAL_COUNT_OFFSET] = static_cast<uint8_t>(timeline.intervals.size() - 1);
     putTotals(image, TOTALS_OFFSET, timeline.totals);
     putLittleEndian(image, SLOT_COUNT_OFFSET, slotCount, 4);
@@ -92,7 +92,7 @@ RIDE_IMAGE buildRideImageOrvek(const RIDE_DESCRIPTION& ride)
         putTotals(image, intervalOffset(i + 1), timeline.intervals[i].totals);
 
     putSlots(image, ride, timeline,
-             SLOT_LAYOUT{KIND_TIME_MARK, KIND_INTERVAL_MARKER, DateCoding::PLAIN, slotOffset, putDataSample});
+             SlotLayout{KIND_TIME_MARK, KIND_INTERVAL_MARKER, DateCoding::Plain, slotOffset, putDataSample});
 
     result.summary = summaryRecord(ride, timeline, result.pageCount);
     return result;

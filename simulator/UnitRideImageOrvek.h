@@ -31,6 +31,6 @@ constexpr size_t RIDE_LIST_RECORD_SIZE_ORVEK = 16;
 // Throws std::invalid_argument for a ride the layout cannot hold (more intervals than fit before the
 // slots, or more pages than a 16-bit page number counts) and for a description buildRideTimeline
 // refuses.
-RIDE_IMAGE buildRideImageOrvek(const RIDE_DESCRIPTION& ride);
+RideImage buildRideImageOrvek(const RideDescription& ride);
 
 }  // namespace simulator

@@ -40,19 +40,19 @@ size_t slotOffset(size_t index)
     return SLOT_OFFSET + SLOT_SIZE * index;
 }
 
-void putInterval(std::vector<uint8_t>& image, size_t at, const INTERVAL_TOTALS& interval)
+void putInterval(std::vector<uint8_t>& image, size_t at, const IntervalTotals& interval)
 {
     putLittleEndian(image, at + 0, interval.totals.totalTime, 4);
     putLittleEndian(image, at + 4, interval.totals.rideTime, 4);
     putLittleEndian(image, at + 8, interval.totals.work, 4);
     // The table has no mark for a missing start position but 0.
-    const GEO_POSITION start = interval.startPosition.value_or(GEO_POSITION{0, 0});
+    const GeoPosition start = interval.startPosition.value_or(GeoPosition{0, 0});
     putLittleEndian(image, at + 12, static_cast<uint32_t>(start.latitude), 4);
     putLittleEndian(image, at + 16, static_cast<uint32_t>(start.longitude), 4);
     putLittleEndian(image, at + 20, interval.totals.distance, 8);
 }
 
-void putDataSample(std::vector<uint8_t>& image, size_t at, const RIDE_SAMPLE& sample)
+void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sample)
 {
     image[at] = KIND_DATA_SAMPLE;
     image[at + 1] = sample.cadence.value_or(NO_BYTE);
@@ -67,10 +67,10 @@ void putDataSample(std::vector<uint8_t>& image, size_t at, const RIDE_SAMPLE& sa
     putLittleEndian(image, at + 24, sample.distance, 8);
 }
 
-std::vector<uint8_t> summaryRecord(const RIDE_DESCRIPTION& ride, const RIDE_TIMELINE& timeline, uint16_t pageCount)
+std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeline& timeline, uint16_t pageCount)
 {
     std::vector<uint8_t> record(RIDE_LIST_RECORD_SIZE_GPS, 0);
-    putRideDate(record, 0, ride.start, DateCoding::PACKED_BCD);
+    putRideDate(record, 0, ride.start, DateCoding::PackedBcd);
     putLittleEndian(record, 6, timeline.totals.totalTime, 4);
     putLittleEndian(record, 10, timeline.totals.distance, 8);
     putLittleEndian(record, 18, pageCount, 2);
@@ -79,21 +79,21 @@ std::vector<uint8_t> summaryRecord(const RIDE_DESCRIPTION& ride, const RIDE_TIME
 
 }  // namespace
 
-RIDE_IMAGE buildRideImageOrvekGps(const RIDE_DESCRIPTION& ride)
+RideImage buildRideImageOrvekGps(const RideDescription& ride)
 {
-    const RIDE_TIMELINE timeline = buildRideTimeline(ride);
+    const RideTimeline timeline = buildRideTimeline(ride);
     if (timeline.intervals.size() > MAX_INTERVALS)
         throw std::invalid_argument("the GPS ride image holds at most 123 intervals");
     const size_t pageCount = (timeline.slots.size() + SLOTS_PER_PAGE - 1) / SLOTS_PER_PAGE;
     if (pageCount > MAX_PAGE_COUNT)
         throw std::invalid_argument("ride too long for the page numbers");
 
-    RIDE_IMAGE result;
+    RideImage result;
     result.pageCount = static_cast<uint16_t>(pageCount);
     std::vector<uint8_t>& image = result.bytes;
     image.assign((pageCount + 1) * RIDE_PAGE_SIZE, 0);
 
-    putRideDate(image, START_TIME_OFFSET, ride.start, DateCoding::PACKED_BCD);
+    putRideDate(image, START_TIME_OFFSET, ride.start, DateCoding::PackedBcd);
     image[INTERVAL_COUNT_OFFSET] = static_cast<uint8_t>(timeline.intervals.size() - 1);
     putLittleEndian(image, WORK_OFFSET, timeline.totals.work, 4);
     putLittleEndian(image, TOTAL_TIME_OFFSET, timeline.totals.totalTime, 4);
@@ -105,7 +105,7 @@ RIDE_IMAGE buildRideImageOrvekGps(const RIDE_DESCRIPTION& ride)
     // Slots the ride does not fill stay erased, as flash does.
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(slotOffset(timeline.slots.size())), image.end(), EMPTY_SLOT);
     putSlots(image, ride, timeline,
-             SLOT_LAYOUT{KIND_TIME_MARK, KIND_INTERVAL_MARKER, DateCoding::PACKED_BCD, slotOffset, putDataSample});
+             SlotLayout{KIND_TIME_MARK, KIND_INTERVAL_MARKER, DateCoding::PackedBcd, slotOffset, putDataSample});
 
     result.summary = summaryRecord(ride, timeline, result.pageCount);
     return result;

@@ -29,6 +29,6 @@ constexpr size_t RIDE_LIST_RECORD_SIZE_GPS = 20;
 
 // Throws std::invalid_argument for a ride the layout cannot hold (more than 123 intervals, or more
 // pages than a 16-bit page number counts) and for a description buildRideTimeline refuses.
-RIDE_IMAGE buildRideImageOrvekGps(const RIDE_DESCRIPTION& ride);
+RideImage buildRideImageOrvekGps(const RideDescription& ride);
 
 }  // namespace simulator

@@ -2,10 +2,10 @@
 
 namespace simulator {
 
-UNIT_SETTINGS defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber)
+UnitSettings defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber)
 {
-    const bool gps = model == HeadUnitModel::ORVEK_GPS;
-    UNIT_SETTINGS settings{};
+    const bool gps = model == HeadUnitModel::OrvekGps;
+    UnitSettings settings{};
     settings.serialNumber = serialNumber;
     settings.deviceName = gps ? "Orvek GPS" : "Orvek 1";
     settings.firmware = gps ? std::array<uint8_t, 4>{0x03, 0x02, 0x05, 0x01}
@@ -24,18 +24,18 @@ UNIT_SETTINGS defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber)
     settings.odometerDistance = 38417250000ULL;  // 38 417.25 km
     settings.memoryPages = gps ? 3968 : 1984;
 
-    settings.user = USER_SETTINGS{"Rider", 1, 5, 10, 0, 3, 30, 1, 2};
+    settings.user = UserSettings{"Rider", 1, 5, 10, 0, 3, 30, 1, 2};
 
     if (gps) {
         settings.gpsSensors = {
-            GPS_SENSOR{120, "Heart rate", false, 21874, 0, 0},
-            GPS_SENSOR{121, "Speed/Cadence", false, 40211, 2096, 0},
-            GPS_SENSOR{11, "Power meter", true, 5503, 2096, 512},
+            GpsSensor{120, "Heart rate", false, 21874, 0, 0},
+            GpsSensor{121, "Speed/Cadence", false, 40211, 2096, 0},
+            GpsSensor{11, "Power meter", true, 5503, 2096, 512},
         };
     } else {
         settings.bikes = {
-            BIKE_SENSORS{true, 5503, 2096, 512, 40211, 40211, 21874},
-            BIKE_SENSORS{false, 0, 2105, 0, 33007, 0, 21874},
+            BikeSensors{true, 5503, 2096, 512, 40211, 40211, 21874},
+            BikeSensors{false, 0, 2105, 0, 33007, 0, 21874},
         };
     }
     return settings;

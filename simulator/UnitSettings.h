@@ -12,7 +12,7 @@
 namespace simulator {
 
 // One ANT sensor paired with a GPS unit.
-struct GPS_SENSOR {
+struct GpsSensor {
     uint8_t deviceType;          // ANT device type: 120 heart rate, 121 speed and cadence, 11 power
     std::string name;            // up to 20 bytes
     bool powerAutoZero;
@@ -22,7 +22,7 @@ struct GPS_SENSOR {
 };
 
 // The sensors of one bike on a first-generation unit.
-struct BIKE_SENSORS {
+struct BikeSensors {
     bool bikerSensorType;
     uint16_t powerId;
     uint16_t wheelCircumference;  // millimetres
@@ -32,7 +32,7 @@ struct BIKE_SENSORS {
     uint16_t heartRateId;
 };
 
-struct USER_SETTINGS {
+struct UserSettings {
     std::string name;  // up to 20 bytes
     uint8_t id;
     uint8_t rideTimeout;
@@ -44,7 +44,7 @@ struct USER_SETTINGS {
     uint8_t systemMode;  // the page sees bit 1 of it
 };
 
-struct UNIT_SETTINGS {
+struct UnitSettings {
     uint32_t serialNumber;           // as the system information reports it
     std::string deviceName;          // 20 bytes on the GPS unit, 16 on the first generation
     std::array<uint8_t, 4> firmware; // version answer bytes 1 to 4
@@ -61,13 +61,13 @@ struct UNIT_SETTINGS {
     uint32_t odometerTime;           // seconds
     uint64_t odometerDistance;       // thousandths of a metre
     uint16_t memoryPages;            // ride memory in pages of 4096 bytes
-    USER_SETTINGS user;
-    std::vector<GPS_SENSOR> gpsSensors;
-    std::vector<BIKE_SENSORS> bikes;
+    UserSettings user;
+    std::vector<GpsSensor> gpsSensors;
+    std::vector<BikeSensors> bikes;
 };
 
 // Plausible settings of a unit of `model` that reports `serialNumber`.
-UNIT_SETTINGS defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber);
+UnitSettings defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber);
 
 // The number a unit with the USB serial number `usbSerial` reports as its own: the decimal digits
 // of the text ("SIM00042" gives 42), or, when it has none or they overflow 32 bits, a hash of the

@@ -5,7 +5,7 @@
 namespace FB {
 
 namespace {
-const char* const kShutDown = "The browser host has shut down";
+const char* const SHUT_DOWN_MESSAGE = "The browser host has shut down";
 
 struct Completion {
     bool finished = false;
@@ -53,11 +53,11 @@ void BrowserHost::runOnMainThreadAndWait(const boost::function<void()>& call) {
         }
         m_finished.notify_all();
     });
-    if (!posted) throw script_error(kShutDown);
+    if (!posted) throw script_error(SHUT_DOWN_MESSAGE);
 
     std::unique_lock<std::mutex> lock(m_mutex);
     m_finished.wait(lock, [&] { return completion->finished || m_shutDown; });
-    if (!completion->finished) throw script_error(kShutDown);
+    if (!completion->finished) throw script_error(SHUT_DOWN_MESSAGE);
     if (completion->error) std::rethrow_exception(completion->error);
 }
 

@@ -12,7 +12,7 @@
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
-#include <boost/optional.hpp>
+#include <optional>
 #include <boost/shared_ptr.hpp>
 
 #include <condition_variable>
@@ -40,7 +40,7 @@ public:
     // Runs the call on the main thread and returns its result (its error is rethrown here).
     // On the main thread itself the call runs at once.
     template <typename R> R CallOnMainThread(const boost::function<R()>& call) {
-        auto result = std::make_shared<boost::optional<R>>();
+        auto result = std::make_shared<std::optional<R>>();
         runOnMainThreadAndWait([result, call] { *result = call(); });
         return std::move(**result);
     }

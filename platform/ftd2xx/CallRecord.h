@@ -32,7 +32,7 @@ enum class Call {
 // The driver function's name, e.g. "FT_Write", for messages.
 const char* callName(Call call);
 
-struct CALL_RECORD {
+struct CallRecord {
     Call call;
     double clockMs;                // win32 clock when the call came in
     FT_STATUS status;              // what the call answered

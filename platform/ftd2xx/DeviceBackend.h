@@ -14,10 +14,10 @@ class DeviceBackend {
 public:
     virtual ~DeviceBackend() = default;
 
-    virtual std::vector<DEVICE_INFO> listDevices() = 0;
+    virtual std::vector<DeviceInfo> listDevices() = 0;
 
     // `device` is one of this backend's listed devices. On FT_OK `port` holds the open port.
-    virtual FT_STATUS open(const DEVICE_INFO& device, std::shared_ptr<Port>& port) = 0;
+    virtual FT_STATUS open(const DeviceInfo& device, std::shared_ptr<Port>& port) = 0;
 };
 
 }  // namespace ftd2xx

@@ -7,7 +7,7 @@ namespace ftd2xx {
 
 // A device as a backend lists it. `key` tells devices apart across backends and stays the same
 // for as long as the device is attached, so an open port can be matched to its listing.
-struct DEVICE_INFO {
+struct DeviceInfo {
     std::string key;
     uint32_t flags = 0;
     uint32_t type = 0;

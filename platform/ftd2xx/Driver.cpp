@@ -22,8 +22,8 @@
 namespace ftd2xx {
 namespace {
 
-struct LISTED_DEVICE {
-    DEVICE_INFO info;
+struct ListedDevice {
+    DeviceInfo info;
     FT_HANDLE handle;
 };
 
@@ -41,13 +41,13 @@ public:
         return list;
     }
 
-    void takeSnapshot(std::vector<LISTED_DEVICE> devices)
+    void takeSnapshot(std::vector<ListedDevice> devices)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_snapshot = std::move(devices);
     }
 
-    std::vector<LISTED_DEVICE> snapshot()
+    std::vector<ListedDevice> snapshot()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_snapshot;
@@ -78,7 +78,7 @@ private:
     SimulatedBackend m_simulated;
     FtdiBackend m_usb;
     std::mutex m_mutex;
-    std::vector<LISTED_DEVICE> m_snapshot;
+    std::vector<ListedDevice> m_snapshot;
     std::map<std::string, FT_HANDLE> m_openKeys;
 };
 
@@ -120,7 +120,7 @@ void copyField(char* field, size_t size, const std::string& text)
     std::memset(field + length, 0, size - length);
 }
 
-bool matches(const DEVICE_INFO& info, PVOID arg, DWORD flags)
+bool matches(const DeviceInfo& info, PVOID arg, DWORD flags)
 {
     switch (flags) {
     case FT_OPEN_BY_SERIAL_NUMBER:
@@ -159,9 +159,9 @@ FT_STATUS FT_CreateDeviceInfoList(LPDWORD numDevs)
 {
     if (numDevs == nullptr)
         return FT_INVALID_PARAMETER;
-    std::vector<ftd2xx::LISTED_DEVICE> listed;
+    std::vector<ftd2xx::ListedDevice> listed;
     for (ftd2xx::DeviceBackend* backend : driver().backends()) {
-        for (ftd2xx::DEVICE_INFO& info : backend->listDevices()) {
+        for (ftd2xx::DeviceInfo& info : backend->listDevices()) {
             const FT_HANDLE handle = driver().openHandleOf(info.key);
             if (handle != nullptr)
                 info.flags |= FT_FLAGS_OPENED;
@@ -177,13 +177,13 @@ FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* list, LPDWORD numDevs)
 {
     if (numDevs == nullptr)
         return FT_INVALID_PARAMETER;
-    const std::vector<ftd2xx::LISTED_DEVICE> snapshot = driver().snapshot();
+    const std::vector<ftd2xx::ListedDevice> snapshot = driver().snapshot();
     // The caller's count is the room it made; a device that came since is not written past it.
     const size_t filled = std::min<size_t>(*numDevs, snapshot.size());
     if (list == nullptr && filled > 0)
         return FT_INVALID_PARAMETER;
     for (size_t i = 0; i < filled; ++i) {
-        const ftd2xx::DEVICE_INFO& info = snapshot[i].info;
+        const ftd2xx::DeviceInfo& info = snapshot[i].info;
         FT_DEVICE_LIST_INFO_NODE& node = list[i];
         node.Flags = info.flags;
         node.Type = info.type;
@@ -207,7 +207,7 @@ FT_STATUS FT_OpenEx(PVOID pArg, DWORD flags, FT_HANDLE* handle)
     if (pArg == nullptr && flags != FT_OPEN_BY_LOCATION)
         return FT_INVALID_PARAMETER;
     for (ftd2xx::DeviceBackend* backend : driver().backends()) {
-        for (const ftd2xx::DEVICE_INFO& info : backend->listDevices()) {
+        for (const ftd2xx::DeviceInfo& info : backend->listDevices()) {
             if (!ftd2xx::matches(info, pArg, flags))
                 continue;
             std::shared_ptr<Port> port;

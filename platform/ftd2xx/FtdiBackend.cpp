@@ -16,9 +16,9 @@ std::string usbKey(libusb_device* device)
     return usbDeviceKey(libusb_get_bus_number(device), libusb_get_device_address(device));
 }
 
-DEVICE_INFO describe(ftdi_context* context, libusb_device* device)
+DeviceInfo describe(ftdi_context* context, libusb_device* device)
 {
-    DEVICE_INFO info;
+    DeviceInfo info;
     info.key = usbKey(device);
     info.locId = usbLocationId(libusb_get_bus_number(device), libusb_get_device_address(device));
     libusb_device_descriptor descriptor{};
@@ -41,9 +41,9 @@ DEVICE_INFO describe(ftdi_context* context, libusb_device* device)
 
 }  // namespace
 
-std::vector<DEVICE_INFO> FtdiBackend::listDevices()
+std::vector<DeviceInfo> FtdiBackend::listDevices()
 {
-    std::vector<DEVICE_INFO> listed;
+    std::vector<DeviceInfo> listed;
     FtdiContext context = makeFtdiContext();
     FtdiDeviceList devices = findFtdiDevices(context.get());
     for (ftdi_device_list* entry = devices.get(); entry != nullptr; entry = entry->next)
@@ -51,7 +51,7 @@ std::vector<DEVICE_INFO> FtdiBackend::listDevices()
     return listed;
 }
 
-FT_STATUS FtdiBackend::open(const DEVICE_INFO& device, std::shared_ptr<Port>& port)
+FT_STATUS FtdiBackend::open(const DeviceInfo& device, std::shared_ptr<Port>& port)
 {
     // The port keeps the context that found the device: a device handle lives in the USB
     // context it was opened from.

@@ -8,8 +8,8 @@ namespace ftd2xx {
 // a device, simply lists none.
 class FtdiBackend : public DeviceBackend {
 public:
-    std::vector<DEVICE_INFO> listDevices() override;
-    FT_STATUS open(const DEVICE_INFO& device, std::shared_ptr<Port>& port) override;
+    std::vector<DeviceInfo> listDevices() override;
+    FT_STATUS open(const DeviceInfo& device, std::shared_ptr<Port>& port) override;
 };
 
 }  // namespace ftd2xx

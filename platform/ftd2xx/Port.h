@@ -17,7 +17,7 @@ class Port {
 public:
     virtual ~Port() = default;
 
-    // The DEVICE_INFO::key of the device this port was opened on.
+    // The DeviceInfo::key of the device this port was opened on.
     virtual const std::string& deviceKey() const = 0;
 
     virtual FT_STATUS setBaudRate(uint32_t baudRate) = 0;

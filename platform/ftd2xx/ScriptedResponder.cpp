@@ -4,13 +4,13 @@
 
 namespace ftd2xx {
 
-void ScriptedResponder::enqueue(SIMULATED_REPLY reply)
+void ScriptedResponder::enqueue(SimulatedReply reply)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_replies.push_back(std::move(reply));
 }
 
-void ScriptedResponder::setFallback(SIMULATED_REPLY reply)
+void ScriptedResponder::setFallback(SimulatedReply reply)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fallback = std::move(reply);
@@ -24,7 +24,7 @@ size_t ScriptedResponder::pending() const
 
 void ScriptedResponder::onWrite(SimulatedDevice& device, const std::vector<uint8_t>&)
 {
-    SIMULATED_REPLY reply;
+    SimulatedReply reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_replies.empty()) {

@@ -13,16 +13,16 @@ namespace ftd2xx {
 
 class ScriptedResponder : public SimulatedResponder {
 public:
-    void enqueue(SIMULATED_REPLY reply);
-    void setFallback(SIMULATED_REPLY reply);
+    void enqueue(SimulatedReply reply);
+    void setFallback(SimulatedReply reply);
     size_t pending() const;
 
     void onWrite(SimulatedDevice& device, const std::vector<uint8_t>& bytes) override;
 
 private:
     mutable std::mutex m_mutex;
-    std::deque<SIMULATED_REPLY> m_replies;
-    SIMULATED_REPLY m_fallback;
+    std::deque<SimulatedReply> m_replies;
+    SimulatedReply m_fallback;
 };
 
 }  // namespace ftd2xx

@@ -4,15 +4,15 @@
 
 namespace ftd2xx {
 
-std::vector<DEVICE_INFO> SimulatedBackend::listDevices()
+std::vector<DeviceInfo> SimulatedBackend::listDevices()
 {
-    std::vector<DEVICE_INFO> listed;
+    std::vector<DeviceInfo> listed;
     for (const auto& device : SimulatedDeviceRegistry::devices())
         listed.push_back(device->info());
     return listed;
 }
 
-FT_STATUS SimulatedBackend::open(const DEVICE_INFO& device, std::shared_ptr<Port>& port)
+FT_STATUS SimulatedBackend::open(const DeviceInfo& device, std::shared_ptr<Port>& port)
 {
     for (const auto& candidate : SimulatedDeviceRegistry::devices()) {
         if (candidate->info().key == device.key)

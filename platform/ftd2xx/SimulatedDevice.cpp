@@ -10,9 +10,9 @@
 namespace ftd2xx {
 namespace {
 
-DEVICE_INFO makeInfo(std::string serialNumber, std::string description, uint32_t type, uint32_t id)
+DeviceInfo makeInfo(std::string serialNumber, std::string description, uint32_t type, uint32_t id)
 {
-    DEVICE_INFO info;
+    DeviceInfo info;
     info.key = "sim:" + serialNumber;
     info.type = type;
     info.id = id;
@@ -28,7 +28,7 @@ SimulatedDevice::SimulatedDevice(std::string serialNumber, std::string descripti
 {
 }
 
-DEVICE_INFO SimulatedDevice::info() const
+DeviceInfo SimulatedDevice::info() const
 {
     return m_info;
 }
@@ -95,7 +95,7 @@ void SimulatedDevice::signalStatusAfter(double delayMs, uint32_t eventBit)
     });
 }
 
-void SimulatedDevice::deliverReply(const SIMULATED_REPLY& reply)
+void SimulatedDevice::deliverReply(const SimulatedReply& reply)
 {
     if (reply.modemStatusEvent)
         signalStatusAfter(reply.delayMs, FT_EVENT_MODEM_STATUS);
@@ -139,25 +139,25 @@ bool SimulatedDevice::isOpen() const
     return m_session != 0;
 }
 
-std::vector<CALL_RECORD> SimulatedDevice::calls() const
+std::vector<CallRecord> SimulatedDevice::calls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::vector<CALL_RECORD>(m_calls.begin(), m_calls.end());
+    return std::vector<CallRecord>(m_calls.begin(), m_calls.end());
 }
 
-std::vector<CALL_RECORD> SimulatedDevice::calls(Call call) const
+std::vector<CallRecord> SimulatedDevice::calls(Call call) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<CALL_RECORD> matching;
+    std::vector<CallRecord> matching;
     std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(matching),
-                 [call](const CALL_RECORD& record) { return record.call == call; });
+                 [call](const CallRecord& record) { return record.call == call; });
     return matching;
 }
 
 std::vector<std::vector<uint8_t>> SimulatedDevice::writes() const
 {
     std::vector<std::vector<uint8_t>> written;
-    for (const CALL_RECORD& record : calls(Call::Write)) {
+    for (const CallRecord& record : calls(Call::Write)) {
         if (record.status == FT_OK)
             written.push_back(record.bytes);
     }
@@ -180,7 +180,7 @@ bool SimulatedDevice::waitForCalls(Call call, size_t count, uint32_t timeoutMs) 
     });
 }
 
-void SimulatedDevice::log(CALL_RECORD record)
+void SimulatedDevice::log(CallRecord record)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -208,16 +208,16 @@ FT_STATUS SimulatedDevice::open(std::shared_ptr<Port>& port)
             port = std::make_shared<SimulatedPort>(shared_from_this(), m_session, m_queue);
         }
     }
-    log(CALL_RECORD{Call::Open, now, status, {}, {}});
+    log(CallRecord{Call::Open, now, status, {}, {}});
     if (status == FT_OK)
         tellResponder(Call::Open, {});
     return status;
 }
 
 FT_STATUS SimulatedDevice::perform(uint64_t session, Call call, std::vector<uint32_t> arguments,
-                                   const std::function<FT_STATUS(CALL_RECORD&)>& action)
+                                   const std::function<FT_STATUS(CallRecord&)>& action)
 {
-    CALL_RECORD record{call, win32::clockNowMs(), FT_OK, std::move(arguments), {}};
+    CallRecord record{call, win32::clockNowMs(), FT_OK, std::move(arguments), {}};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (session == 0 || session != m_session)

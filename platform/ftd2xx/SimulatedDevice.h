@@ -36,7 +36,7 @@ public:
     SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
     const std::string& serialNumber() const { return m_info.serialNumber; }
-    DEVICE_INFO info() const;
+    DeviceInfo info() const;
 
     void setResponder(std::shared_ptr<SimulatedResponder> responder);
 
@@ -46,7 +46,7 @@ public:
     void deliver(const std::vector<uint8_t>& bytes);
     void deliverAfter(double delayMs, const std::vector<uint8_t>& bytes, uint32_t chunks = 1,
                       double chunkGapMs = 0.0);
-    void deliverReply(const SIMULATED_REPLY& reply);
+    void deliverReply(const SimulatedReply& reply);
     // A status change with no data: FT_EVENT_MODEM_STATUS or FT_EVENT_LINE_STATUS.
     void signalStatusAfter(double delayMs, uint32_t eventBit);
 
@@ -60,8 +60,8 @@ public:
     static constexpr size_t CALL_LOG_LIMIT = 20000;
 
     bool isOpen() const;
-    std::vector<CALL_RECORD> calls() const;
-    std::vector<CALL_RECORD> calls(Call call) const;
+    std::vector<CallRecord> calls() const;
+    std::vector<CallRecord> calls(Call call) const;
     // The bytes of each accepted write, in order.
     std::vector<std::vector<uint8_t>> writes() const;
     void clearCalls();
@@ -78,22 +78,22 @@ private:
     // Runs one driver call for the port of session `session`: refuses a call from a closed
     // session, applies a scripted failure, otherwise runs `action`, then logs the outcome.
     FT_STATUS perform(uint64_t session, Call call, std::vector<uint32_t> arguments,
-                      const std::function<FT_STATUS(CALL_RECORD&)>& action);
+                      const std::function<FT_STATUS(CallRecord&)>& action);
     // True when this ended the session, false when it had ended before.
     bool endSession(uint64_t session);
     std::shared_ptr<ReceiveQueue> queueOf(uint64_t session) const;
     void tellResponder(Call call, const std::vector<uint8_t>& written);
     // Under m_mutex: the status a scripted failure sets for this call, or FT_OK.
     FT_STATUS takeFailure(Call call);
-    void log(CALL_RECORD record);
+    void log(CallRecord record);
 
-    const DEVICE_INFO m_info;
+    const DeviceInfo m_info;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_logged;
     std::shared_ptr<SimulatedResponder> m_responder;
     std::map<Call, std::vector<FT_STATUS>> m_nextFailures;  // taken from the front
     std::map<Call, FT_STATUS> m_everyFailures;
-    std::deque<CALL_RECORD> m_calls;     // the latest CALL_LOG_LIMIT calls
+    std::deque<CallRecord> m_calls;     // the latest CALL_LOG_LIMIT calls
     std::map<Call, size_t> m_callCounts;  // every call since the last clearCalls
     uint64_t m_session = 0;  // the open port's session; 0 while closed
     uint64_t m_lastSession = 0;

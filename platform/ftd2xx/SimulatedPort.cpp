@@ -24,7 +24,7 @@ const std::string& SimulatedPort::deviceKey() const
 
 FT_STATUS SimulatedPort::simple(Call call, std::vector<uint32_t> arguments, bool control)
 {
-    const FT_STATUS status = m_device->perform(m_session, call, std::move(arguments), [](CALL_RECORD&) { return FT_OK; });
+    const FT_STATUS status = m_device->perform(m_session, call, std::move(arguments), [](CallRecord&) { return FT_OK; });
     if (control && status == FT_OK)
         m_device->tellResponder(call, {});
     return status;
@@ -47,7 +47,7 @@ FT_STATUS SimulatedPort::setUsbParameters(uint32_t inTransferSize, uint32_t outT
 
 FT_STATUS SimulatedPort::setTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs)
 {
-    return m_device->perform(m_session, Call::SetTimeouts, {readTimeoutMs, writeTimeoutMs}, [&](CALL_RECORD&) {
+    return m_device->perform(m_session, Call::SetTimeouts, {readTimeoutMs, writeTimeoutMs}, [&](CallRecord&) {
         m_readTimeoutMs = readTimeoutMs;
         return FT_OK;
     });
@@ -55,7 +55,7 @@ FT_STATUS SimulatedPort::setTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeo
 
 FT_STATUS SimulatedPort::purge(uint32_t mask)
 {
-    const FT_STATUS status = m_device->perform(m_session, Call::Purge, {mask}, [&](CALL_RECORD&) {
+    const FT_STATUS status = m_device->perform(m_session, Call::Purge, {mask}, [&](CallRecord&) {
         if ((mask & FT_PURGE_RX) != 0)
             m_queue->purge();
         return FT_OK;
@@ -67,7 +67,7 @@ FT_STATUS SimulatedPort::purge(uint32_t mask)
 
 FT_STATUS SimulatedPort::setEventNotification(uint32_t mask, std::shared_ptr<win32::Event> event)
 {
-    return m_device->perform(m_session, Call::SetEventNotification, {mask}, [&](CALL_RECORD&) {
+    return m_device->perform(m_session, Call::SetEventNotification, {mask}, [&](CallRecord&) {
         m_queue->setNotification(mask, std::move(event));
         return FT_OK;
     });
@@ -76,7 +76,7 @@ FT_STATUS SimulatedPort::setEventNotification(uint32_t mask, std::shared_ptr<win
 FT_STATUS SimulatedPort::getQueueStatus(uint32_t& rxBytes)
 {
     rxBytes = 0;
-    return m_device->perform(m_session, Call::GetQueueStatus, {}, [&](CALL_RECORD& record) {
+    return m_device->perform(m_session, Call::GetQueueStatus, {}, [&](CallRecord& record) {
         rxBytes = m_queue->size();
         record.arguments.push_back(rxBytes);
         return FT_OK;
@@ -86,7 +86,7 @@ FT_STATUS SimulatedPort::getQueueStatus(uint32_t& rxBytes)
 FT_STATUS SimulatedPort::read(uint8_t* buffer, uint32_t count, uint32_t& bytesRead)
 {
     bytesRead = 0;
-    return m_device->perform(m_session, Call::Read, {count}, [&](CALL_RECORD& record) {
+    return m_device->perform(m_session, Call::Read, {count}, [&](CallRecord& record) {
         bytesRead = m_queue->read(buffer, count, m_readTimeoutMs);
         record.arguments.push_back(bytesRead);
         record.bytes.assign(buffer, buffer + bytesRead);
@@ -98,7 +98,7 @@ FT_STATUS SimulatedPort::write(const uint8_t* bytes, uint32_t count, uint32_t& b
 {
     bytesWritten = 0;
     std::vector<uint8_t> written;
-    const FT_STATUS status = m_device->perform(m_session, Call::Write, {count}, [&](CALL_RECORD& record) {
+    const FT_STATUS status = m_device->perform(m_session, Call::Write, {count}, [&](CallRecord& record) {
         written.assign(bytes, bytes + count);
         bytesWritten = count;
         record.arguments.push_back(count);
@@ -112,7 +112,7 @@ FT_STATUS SimulatedPort::write(const uint8_t* bytes, uint32_t count, uint32_t& b
 
 FT_STATUS SimulatedPort::stopInTask()
 {
-    return m_device->perform(m_session, Call::StopInTask, {}, [&](CALL_RECORD&) {
+    return m_device->perform(m_session, Call::StopInTask, {}, [&](CallRecord&) {
         m_queue->stopInTask();
         return FT_OK;
     });
@@ -120,7 +120,7 @@ FT_STATUS SimulatedPort::stopInTask()
 
 FT_STATUS SimulatedPort::restartInTask()
 {
-    return m_device->perform(m_session, Call::RestartInTask, {}, [&](CALL_RECORD&) {
+    return m_device->perform(m_session, Call::RestartInTask, {}, [&](CallRecord&) {
         m_queue->restartInTask();
         return FT_OK;
     });
@@ -143,7 +143,7 @@ FT_STATUS SimulatedPort::cyclePort()
 
 FT_STATUS SimulatedPort::close()
 {
-    const FT_STATUS status = m_device->perform(m_session, Call::Close, {}, [](CALL_RECORD&) { return FT_OK; });
+    const FT_STATUS status = m_device->perform(m_session, Call::Close, {}, [](CallRecord&) { return FT_OK; });
     if (m_device->endSession(m_session))
         m_device->tellResponder(Call::Close, {});
     return status;

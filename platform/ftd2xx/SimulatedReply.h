@@ -7,7 +7,7 @@ namespace ftd2xx {
 
 // One scripted answer to a write: bytes sent after a delay, split into chunks with gaps between
 // them (times on the win32 clock). No bytes and no status event is silence.
-struct SIMULATED_REPLY {
+struct SimulatedReply {
     std::vector<uint8_t> bytes;
     double delayMs = 0.0;
     uint32_t chunks = 1;
@@ -15,11 +15,11 @@ struct SIMULATED_REPLY {
     // A modem-status event without data, raised when the delay has passed (before any bytes).
     bool modemStatusEvent = false;
 
-    static SIMULATED_REPLY silence() { return SIMULATED_REPLY(); }
-    static SIMULATED_REPLY answer(std::vector<uint8_t> bytes, double delayMs = 0.0, uint32_t chunks = 1,
+    static SimulatedReply silence() { return SimulatedReply(); }
+    static SimulatedReply answer(std::vector<uint8_t> bytes, double delayMs = 0.0, uint32_t chunks = 1,
                                   double chunkGapMs = 0.0)
     {
-        SIMULATED_REPLY reply;
+        SimulatedReply reply;
         reply.bytes = std::move(bytes);
         reply.delayMs = delayMs;
         reply.chunks = chunks;

@@ -17,10 +17,10 @@
 
 namespace {
 
-typedef boost::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
+typedef std::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
 
 FB::VariantMap resultOf(FixedDecoder decoder, const std::vector<uint8_t>& payload) {
-    const boost::optional<FB::VariantMap> decoded = decodeExact(decoder, answerContent(payload));
+    const std::optional<FB::VariantMap> decoded = decodeExact(decoder, answerContent(payload));
     EXPECT_TRUE(decoded) << "payload of " << payload.size();
     if (!decoded) return FB::VariantMap();
     EXPECT_EQ(decoded->size(), 1u);
@@ -82,7 +82,7 @@ TEST(DeviceInfoRecords, FirmwareVersionJoinsNumbersAsText) {
         {"12 00 00 00 00 AA BB", {"18", "00", "00"}},
     };
     for (const auto& c : cases) {
-        const boost::optional<FB::VariantMap> decoded =
+        const std::optional<FB::VariantMap> decoded =
             decodeExact(decodeFirmwareVersion, answerContent(hexBytes(c.payload)));
         ASSERT_TRUE(decoded) << c.payload;
         const FB::VariantList expected = {std::string(c.texts[0]), std::string(c.texts[1]), std::string(c.texts[2])};
@@ -210,7 +210,7 @@ TEST(DeviceInfoRecords, DecodesWhatTheFrameCheckLeaves) {
     ASSERT_EQ(wire, hexBytes("10 02 02 20 04 00 10 10 00 40 00 76"));
     uint32_t unstuffedLength = 0;
     ASSERT_TRUE(checkAnswerFrame(static_cast<uint32_t>(wire.size()), wire.data(), &unstuffedLength, FrameLog()));
-    const boost::optional<FB::VariantMap> decoded = decodeExact(decodeFreeSpace, wire, unstuffedLength);
+    const std::optional<FB::VariantMap> decoded = decodeExact(decodeFreeSpace, wire, unstuffedLength);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, (FB::VariantMap{{"result", FB::VariantMap{{"empty", uint64_t(16)}, {"total", uint64_t(64)}}}}));
 
@@ -220,7 +220,7 @@ TEST(DeviceInfoRecords, DecodesWhatTheFrameCheckLeaves) {
     std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
     EXPECT_FALSE(checkAnswerFrame(static_cast<uint32_t>(cut.size()), cut.data(), &unstuffedLength, FrameLog()));
     ASSERT_TRUE(checkAnswerFrame(static_cast<uint32_t>(whole.size()), whole.data(), &unstuffedLength, FrameLog()));
-    const boost::optional<FB::VariantMap> wholeDecoded = decodeExact(decodeFreeSpace, whole, unstuffedLength);
+    const std::optional<FB::VariantMap> wholeDecoded = decodeExact(decodeFreeSpace, whole, unstuffedLength);
     ASSERT_TRUE(wholeDecoded);
     EXPECT_EQ(*wholeDecoded,
               (FB::VariantMap{{"result", FB::VariantMap{{"empty", uint64_t(16)}, {"total", uint64_t(34368)}}}}));

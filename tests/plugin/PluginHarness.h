@@ -154,7 +154,7 @@ protected:
 
     // Opens the port and has the head unit answer the identification with its model.
     void connect(uint8_t model = 0x13) {
-        responder->enqueue(ftd2xx::SIMULATED_REPLY::answer(versionAnswer(model)));
+        responder->enqueue(ftd2xx::SimulatedReply::answer(versionAnswer(model)));
         ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
         ASSERT_TRUE(waitForEvent("onDeviceConnected"));
         ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));

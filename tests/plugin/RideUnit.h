@@ -35,7 +35,7 @@ public:
         : m_pages(std::move(pages)), m_header(std::move(header)) {}
 
     // The answer to write number `write` (0: the first write after this unit took over).
-    void replaceAnswer(size_t write, ftd2xx::SIMULATED_REPLY reply) {
+    void replaceAnswer(size_t write, ftd2xx::SimulatedReply reply) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_replaced[write] = std::move(reply);
     }
@@ -46,7 +46,7 @@ public:
     }
 
     void onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes) override {
-        ftd2xx::SIMULATED_REPLY reply;
+        ftd2xx::SimulatedReply reply;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const size_t write = m_writes++;
@@ -74,33 +74,33 @@ private:
         return offset + 1 < content.size() ? static_cast<uint16_t>(content[offset] | content[offset + 1] << 8) : 0;
     }
 
-    ftd2xx::SIMULATED_REPLY answerTo(const std::vector<uint8_t>& request) const {
-        if (request.size() < FRAME_HEADER_SIZE) return ftd2xx::SIMULATED_REPLY::silence();
+    ftd2xx::SimulatedReply answerTo(const std::vector<uint8_t>& request) const {
+        if (request.size() < FRAME_HEADER_SIZE) return ftd2xx::SimulatedReply::silence();
         switch (request[FRAME_COMMAND_OFFSET]) {
         case CMD_GET_RIDE_DETAIL:  // ride, a fixed word, start page
             return page(word(request, FRAME_PAYLOAD_OFFSET + 4));
         case CMD_RIDE_DETAIL_ACK: {
             const uint16_t acknowledged = word(request, FRAME_PAYLOAD_OFFSET);
-            if (acknowledged == LAST_PAGE_NUMBER) return ftd2xx::SIMULATED_REPLY::silence();
+            if (acknowledged == LAST_PAGE_NUMBER) return ftd2xx::SimulatedReply::silence();
             return page(static_cast<uint16_t>(acknowledged + 1));
         }
         case CMD_GET_SYSTEM_INFO:
-            return ftd2xx::SIMULATED_REPLY::answer(headerAnswer(m_header));
+            return ftd2xx::SimulatedReply::answer(headerAnswer(m_header));
         default:
-            return ftd2xx::SIMULATED_REPLY::silence();
+            return ftd2xx::SimulatedReply::silence();
         }
     }
 
-    ftd2xx::SIMULATED_REPLY page(uint16_t index) const {
+    ftd2xx::SimulatedReply page(uint16_t index) const {
         const size_t count = m_pages.size() / RIDE_BLOCK_SIZE;
-        if (size_t{index} >= count) return ftd2xx::SIMULATED_REPLY::silence();
+        if (size_t{index} >= count) return ftd2xx::SimulatedReply::silence();
         const uint16_t number = size_t{index} + 1 == count ? LAST_PAGE_NUMBER : index;
-        return ftd2xx::SIMULATED_REPLY::answer(pageAnswer(number, m_pages.data() + index * RIDE_BLOCK_SIZE));
+        return ftd2xx::SimulatedReply::answer(pageAnswer(number, m_pages.data() + index * RIDE_BLOCK_SIZE));
     }
 
     const std::vector<uint8_t> m_pages;
     const std::vector<uint8_t> m_header;
     mutable std::mutex m_mutex;
     size_t m_writes = 0;
-    std::map<size_t, ftd2xx::SIMULATED_REPLY> m_replaced;
+    std::map<size_t, ftd2xx::SimulatedReply> m_replaced;
 };

@@ -34,12 +34,12 @@ protected:
     boost::shared_ptr<KestovanOrvekPluginAPI> api;
 };
 
-const char* const kWriters[] = {"plugin", "api"};
+const char* const WRITERS[] = {"plugin", "api"};
 
 } // namespace
 
 TEST_F(ConsoleLog, OneCallWhoseSingleArgumentIsThePartsList) {
-    for (const char* who : kWriters) {
+    for (const char* who : WRITERS) {
         host->clearConsole();
         logThrough(who, FB::variant_list_of("write: FT_OK, bytesWritten = ")(uint32_t(7))(uint8_t(2)));
         logThrough(who, FB::variant_list_of());
@@ -61,7 +61,7 @@ TEST_F(ConsoleLog, NothingWrittenAndNoErrorWhenThePageCannotTakeIt) {
     const Mode modes[] = {Mode::NoWindow, Mode::NoConsole, Mode::ThrowingConsole};
     for (Mode mode : modes) {
         host->setWindowMode(mode);
-        for (const char* who : kWriters) {
+        for (const char* who : WRITERS) {
             EXPECT_NO_THROW(logThrough(who, FB::variant_list_of("lost")));
         }
         EXPECT_NO_THROW(plugin->logBytes(1, reinterpret_cast<const uint8_t*>("A"), "p"));

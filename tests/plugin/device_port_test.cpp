@@ -6,13 +6,13 @@
 #include "ftd2xx.h"
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
 const char* const OTHER_SERIAL = "HU000002";
 
-std::vector<Call> callKinds(const std::vector<ftd2xx::CALL_RECORD>& records) {
+std::vector<Call> callKinds(const std::vector<ftd2xx::CallRecord>& records) {
     std::vector<Call> kinds;
     for (const auto& record : records) kinds.push_back(record.call);
     return kinds;
@@ -63,7 +63,7 @@ TEST_F(DevicePort, DevicesAreListedInTheDriversOrderAndHandlesOfOthersAreClosed)
     const std::shared_ptr<ftd2xx::SimulatedDevice> order[] = {device, other};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const ftd2xx::DEVICE_INFO info = order[i]->info();
+        const ftd2xx::DeviceInfo info = order[i]->info();
         const FB::VariantMap map = list[i].convert_cast<FB::VariantMap>();
         FB::VariantMap expected;
         expected["Flags"] = uint32_t(FT_FLAGS_OPENED);
@@ -79,7 +79,7 @@ TEST_F(DevicePort, DevicesAreListedInTheDriversOrderAndHandlesOfOthersAreClosed)
     EXPECT_FALSE(other->isOpen());
     EXPECT_EQ(FT_Close(othersHandle), FT_INVALID_HANDLE);
     EXPECT_TRUE(device->isOpen());
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
 
@@ -101,7 +101,7 @@ TEST_F(DevicePort, DevicesAreListedInTheDriversOrderAndHandlesOfOthersAreClosed)
 // connected flag are stored before onDeviceConnected is fired, the flag cleared after it.
 TEST_F(DevicePort, ConnectOpensConfiguresAndIdentifiesThenReportsTheConnection) {
     auto atConnected = probe("onDeviceConnected", [this] { return state(); });
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x12), 300));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x12), 300));
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
     EXPECT_TRUE(api->isBusy());
     EXPECT_NE(api->heldHandle(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(DevicePort, AnEmptySerialNumberClosesTheHeldPortAndIsRefusedWithoutBusy) 
 }
 
 TEST_F(DevicePort, AConnectWhileTheIdentificationRunsIsRefusedAndTheFirstOneConnects) {
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13), 500));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 500));
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
     EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
     EXPECT_EQ(api->connectDevice(""), RESULT_BUSY);
@@ -220,7 +220,7 @@ TEST_F(DevicePort, AConnectWhileTheIdentificationRunsIsRefusedAndTheFirstOneConn
 
 TEST_F(DevicePort, ANewConnectClosesThePortItHeldAndOpensItAgain) {
     connect(0x12);
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
     ASSERT_TRUE(waitForEvent("onDeviceConnected", 2));
     EXPECT_EQ(callKinds(device->calls()).front(), Call::Close);
@@ -239,7 +239,7 @@ TEST_F(DevicePort, CloseDeviceReturnsTheStatusOfTheClose) {
 
 TEST_F(DevicePort, CloseDeviceDuringARequestCancelsItQuietly) {
     connect();
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13), 1500));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 1500));
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     EXPECT_EQ(api->closeDevice(), FT_OK);
     EXPECT_FALSE(api->isBusy());
@@ -261,7 +261,7 @@ TEST_F(DevicePort, CancelReadingWithNothingRunningStopsAndFlushesTheLinkOnly) {
     pumpFor(QUEUE_POLL_MS);
     EXPECT_TRUE(events("onError").empty());
     // The port still serves the next request.
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
 }
@@ -270,7 +270,7 @@ TEST_F(DevicePort, CancelReadingWithNothingRunningStopsAndFlushesTheLinkOnly) {
 // ends by itself, without another driver call on the closed port.
 TEST_F(DevicePort, HardResetClosesThePortAndLeavesTheRequestToEndByItself) {
     connect();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     device->clearCalls();
     api->hardReset();
@@ -321,7 +321,7 @@ private:
 TEST_F(DevicePort, TheBusyFlagIsClearedOnlyAfterTheLinksFlush) {
     connect();
     auto witness = std::make_shared<FlushWitness>([this] { return api->isBusy(); });
-    witness->setFallback(SIMULATED_REPLY::silence());
+    witness->setFallback(SimulatedReply::silence());
     device->setResponder(witness);
 
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
@@ -353,14 +353,14 @@ TEST_F(DevicePort, ADeviceListLeavesThePortsOfOtherPluginObjectsOpen) {
     EXPECT_TRUE(device->isOpen());
     EXPECT_FALSE(other->isOpen());
     EXPECT_EQ(FT_Close(strayHandle), FT_INVALID_HANDLE);
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
     ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
     EXPECT_EQ(api->closeDevice(), 0u);
 
     // Once the first object has closed its port, the second can open it.
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     EXPECT_EQ(second->connectDevice(TEST_SERIAL), 0u);
     ASSERT_TRUE(host->pumpUntil([&] { return !second->isBusy(); }));
     secondPlugin->shutdown();

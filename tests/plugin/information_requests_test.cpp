@@ -5,7 +5,7 @@
 #include "VariantPrint.h"
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -20,7 +20,7 @@ protected:
 
 TEST_F(InformationRequests, ReadRideSummaryTellsThePageAtOnceThatTheListIsBeingRead) {
     connect(DEVICE_ORVEK_1);
-    responder->enqueue(SIMULATED_REPLY::answer(answerWire(answerContent(std::vector<uint8_t>(32, 0x01), CMD_GET_RIDE_SUMMARY)), 300));
+    responder->enqueue(SimulatedReply::answer(answerWire(answerContent(std::vector<uint8_t>(32, 0x01), CMD_GET_RIDE_SUMMARY)), 300));
     ASSERT_EQ(api->readRideSummary(), 0u);
     EXPECT_TRUE(events("onReadProgress").empty());  // its handler runs after the call
     EXPECT_EQ(device->writes(), std::vector<std::vector<uint8_t>>{wireOf(buildRideSummaryRequest())});
@@ -44,7 +44,7 @@ TEST_F(InformationRequests, ReadRideSummaryTellsThePageAtOnceThatTheListIsBeingR
 
 TEST_F(InformationRequests, TwoRequestsInARowTheSecondIsRefusedAndSendsNothing) {
     connect();
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer()));
     ASSERT_EQ(api->getFreeSpace(), 0u);
     EXPECT_EQ(api->getUserInfo(), RESULT_BUSY);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
@@ -59,7 +59,7 @@ TEST_F(InformationRequests, TwoRequestsInARowTheSecondIsRefusedAndSendsNothing) 
     EXPECT_EQ(payload("onReadFinished"), FB::variant(expected));
     EXPECT_TRUE(events("onError").empty());
     // Once it has been handled the next request goes out.
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer()));
     EXPECT_EQ(api->getFreeSpace(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished", 2));
 }
@@ -78,7 +78,7 @@ TEST_F(InformationRequests, TheFlagIsClearedAfterAnAnswerIsFiredAndBeforeAnError
     EXPECT_EQ(device->calls(Call::Write).size(), 2u);  // no resends before a connect answer
 
     connect();
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer()));
     ASSERT_EQ(api->getFreeSpace(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
     ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
@@ -136,7 +136,7 @@ TEST_F(InformationRequests, RequestsThatNeedTheModelFailUntilAConnectIsAnswered)
     EXPECT_TRUE(events("onReadProgress").empty());
     EXPECT_TRUE(events("onReadFinished").empty());
 
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer()));
     ASSERT_EQ(api->getFreeSpace(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
 }

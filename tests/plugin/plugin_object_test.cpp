@@ -6,7 +6,7 @@
 #include "script_error.h"
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST_F(PluginObject, ShutdownWaitsOutTheReadersWaitThenClosesThePort) {
     host = boost::make_shared<LineProbeHost>(page);
     makePlugin();
     connect();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_EQ(device->calls(Call::Write).size(), 1u);
     shutDownPlugin();

@@ -7,7 +7,7 @@
 #include "RideSummaries.h"
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -29,7 +29,7 @@ class LinkSeenFromThePage : public PluginHarness {};
 
 TEST_F(LinkSeenFromThePage, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
     connect();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_TRUE(waitForEvent("onError"));
     const double failedAt = win32::clockNowMs();
@@ -72,22 +72,22 @@ TEST_F(LinkSeenFromThePage, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
     const std::vector<uint8_t> good = freeSpaceAnswer();
     struct Row {
         const char* name;
-        std::vector<SIMULATED_REPLY> replies;  // one per write, then silence
+        std::vector<SimulatedReply> replies;  // one per write, then silence
         size_t writes;
         bool finished;
     };
     const Row rows[] = {
-        {"damage then silence", {SIMULATED_REPLY::answer(damaged(good))}, 5, false},
+        {"damage then silence", {SimulatedReply::answer(damaged(good))}, 5, false},
         {"silence until the restart, then damage",
-         {SIMULATED_REPLY::silence(), SIMULATED_REPLY::silence(), SIMULATED_REPLY::silence(),
-          SIMULATED_REPLY::answer(damaged(good))},
+         {SimulatedReply::silence(), SimulatedReply::silence(), SimulatedReply::silence(),
+          SimulatedReply::answer(damaged(good))},
          7, false},
         {"three damaged frames then a good one",
-         {SIMULATED_REPLY::answer(damaged(good)), SIMULATED_REPLY::answer(damaged(good)),
-          SIMULATED_REPLY::answer(damaged(good)), SIMULATED_REPLY::answer(good)},
+         {SimulatedReply::answer(damaged(good)), SimulatedReply::answer(damaged(good)),
+          SimulatedReply::answer(damaged(good)), SimulatedReply::answer(good)},
          4, true},
         {"a cut-short frame is damage, not an answer",
-         {SIMULATED_REPLY::answer(std::vector<uint8_t>(good.begin(), good.end() - 3)), SIMULATED_REPLY::answer(good)},
+         {SimulatedReply::answer(std::vector<uint8_t>(good.begin(), good.end() - 3)), SimulatedReply::answer(good)},
          2, true},
     };
     for (const Row& row : rows) {
@@ -109,8 +109,8 @@ TEST_F(LinkSeenFromThePage, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
 }
 
 TEST_F(LinkSeenFromThePage, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
-    responder->enqueue(SIMULATED_REPLY::answer(damaged(versionAnswer(0x12))));
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x12)));
+    responder->enqueue(SimulatedReply::answer(damaged(versionAnswer(0x12))));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x12)));
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
     ASSERT_TRUE(waitForEvent("onDeviceConnected"));
     EXPECT_EQ(device->calls(Call::Write).size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(LinkSeenFromThePage, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
 
 TEST_F(LinkSeenFromThePage, AFrameAfterStopReadingIsNeitherReadNorHandled) {
     connect();
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer(), 200));
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer(), 200));
     ASSERT_EQ(api->getFreeSpace(), 0u);
     api->cancelReading();
     pumpFor(2 * RESPONSE_TIMEOUT_MS);
@@ -134,8 +134,8 @@ TEST_F(LinkSeenFromThePage, AFrameAfterStopReadingIsNeitherReadNorHandled) {
 TEST_F(LinkSeenFromThePage, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
     connect();
     // The first request meets silence; it is cancelled and replaced before its wait runs out.
-    responder->enqueue(SIMULATED_REPLY::silence());
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer(), 2000));
+    responder->enqueue(SimulatedReply::silence());
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer(), 2000));
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     api->cancelReading();
     ASSERT_EQ(api->getFreeSpace(), 0u);
@@ -150,7 +150,7 @@ TEST_F(LinkSeenFromThePage, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
 
 TEST_F(LinkSeenFromThePage, ClosingThePortUnderAWaitingRunEndsItWithoutDriverCalls) {
     connect();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     ASSERT_NE(api->closeDevice(), RESULT_BUSY);
     const size_t callsAtClose = device->calls().size();
@@ -164,7 +164,7 @@ TEST_F(LinkSeenFromThePage, ClosingThePortUnderAWaitingRunEndsItWithoutDriverCal
 TEST_F(LinkSeenFromThePage, AFailedWriteIsLoggedAndTheSilenceRulesFollow) {
     connect();
     device->failNext(Call::Write, FT_IO_ERROR);
-    responder->enqueue(SIMULATED_REPLY::answer(freeSpaceAnswer()));
+    responder->enqueue(SimulatedReply::answer(freeSpaceAnswer()));
     ASSERT_EQ(api->getFreeSpace(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
     EXPECT_EQ(consoleLines("write: error"), 1u);
@@ -188,7 +188,7 @@ TEST_F(LinkSeenFromThePage, RideSummaryIsReadOnceTheQueueHoldsStill) {
     // Two GPS summaries of 20 bytes, trickling in three chunks 800 ms apart.
     std::vector<uint8_t> records(2 * RIDE_SUMMARY_SIZE_ORVEK_GPS, 0x01);
     const std::vector<uint8_t> wire = answerWire(answerContent(records, 0x20));
-    responder->enqueue(SIMULATED_REPLY::answer(wire, 100, 3, 800));
+    responder->enqueue(SimulatedReply::answer(wire, 100, 3, 800));
     ASSERT_EQ(api->readRideSummary(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
 
@@ -204,7 +204,7 @@ TEST_F(LinkSeenFromThePage, RideSummaryIsReadOnceTheQueueHoldsStill) {
 
 TEST_F(LinkSeenFromThePage, AnAnswerAtOnceStillGetsOneSummaryPoll) {
     connect(0x12);
-    responder->enqueue(SIMULATED_REPLY::answer(answerWire(answerContent({}, 0x20))));
+    responder->enqueue(SimulatedReply::answer(answerWire(answerContent({}, 0x20))));
     ASSERT_EQ(api->readRideSummary(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
     EXPECT_EQ(consoleLines("GetQueueStatus = FT_OK, rxBytes = "), 1u);
@@ -212,7 +212,7 @@ TEST_F(LinkSeenFromThePage, AnAnswerAtOnceStillGetsOneSummaryPoll) {
 
 TEST_F(LinkSeenFromThePage, ShutdownWaitsForTheWaitingRunThenClosesThePort) {
     connect();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     host->shutdown();
     plugin->shutdown();  // joins the reader: returns once its wait has ended

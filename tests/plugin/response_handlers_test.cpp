@@ -11,9 +11,9 @@
 #include "UserInfo.h"
 #include "VariantPrint.h"
 
-#include <boost/optional.hpp>
+#include <optional>
 
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -23,7 +23,7 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     return bytes;
 }
 
-typedef boost::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
+typedef std::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
 typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
 
 // Header and payload of an answer, as answerContent builds them; byte by byte, which keeps
@@ -86,7 +86,7 @@ class ResponseHandlers : public PluginHarness {
 protected:
     // Opens the port again and has the unit answer the identification with this answer.
     void connectWith(const std::vector<uint8_t>& answer) {
-        responder->enqueue(SIMULATED_REPLY::answer(answer));
+        responder->enqueue(SimulatedReply::answer(answer));
         const size_t before = events("onDeviceConnected").size();
         ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
         ASSERT_TRUE(waitForEvent("onDeviceConnected", before + 1));
@@ -96,7 +96,7 @@ protected:
     // Sends the request, has the unit answer it, and returns the event's payload.
     FB::variant ask(uint32_t (KestovanOrvekPluginAPI::*method)(), const std::vector<uint8_t>& wire,
                     const char* event = "onReadFinished") {
-        responder->enqueue(SIMULATED_REPLY::answer(wire));
+        responder->enqueue(SimulatedReply::answer(wire));
         const size_t before = events(event).size();
         EXPECT_EQ(((*api).*method)(), 0u);
         if (!waitForEvent(event, before + 1)) return FB::variant();

@@ -21,7 +21,7 @@
 #include <iterator>
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 using namespace testsupport;
 
 namespace {
@@ -356,21 +356,21 @@ TEST_F(RideDownload, SilenceOrDamageResumesAtTheNextPageAndARestartBeginsAgain) 
     const auto header = wireOf(buildSystemInfoRequest());
     struct Row {
         const char* name;
-        std::map<size_t, SIMULATED_REPLY> replaced;  // by write number
+        std::map<size_t, SimulatedReply> replaced;  // by write number
         std::vector<std::vector<uint8_t>> writes;
         bool restarted;
     };
     const Row rows[] = {
-        {"one silence", {{2, SIMULATED_REPLY::silence()}},
+        {"one silence", {{2, SimulatedReply::silence()}},
          {request(0), ack(0), ack(1), request(2), ack(2), endAck, header}, false},
-        {"a damaged page", {{2, SIMULATED_REPLY::answer(damaged(pageAnswer(2, image.page(2))))}},
+        {"a damaged page", {{2, SimulatedReply::answer(damaged(pageAnswer(2, image.page(2))))}},
          {request(0), ack(0), ack(1), request(2), ack(2), endAck, header}, false},
         {"silence up to the restart",
-         {{2, SIMULATED_REPLY::silence()}, {3, SIMULATED_REPLY::silence()}, {4, SIMULATED_REPLY::silence()}},
+         {{2, SimulatedReply::silence()}, {3, SimulatedReply::silence()}, {4, SimulatedReply::silence()}},
          {request(0), ack(0), ack(1), request(2), request(2), request(0), ack(0), ack(1), ack(2), endAck, header},
          true},
         {"silence up to the restart while the header is awaited",
-         {{5, SIMULATED_REPLY::silence()}, {6, SIMULATED_REPLY::silence()}, {7, SIMULATED_REPLY::silence()}},
+         {{5, SimulatedReply::silence()}, {6, SimulatedReply::silence()}, {7, SimulatedReply::silence()}},
          {request(0), ack(0), ack(1), ack(2), endAck, header, header, header, header}, true},
     };
     for (const Row& row : rows) {
@@ -438,7 +438,7 @@ TEST_F(RideDownload, PagesOutsideTheEncoderEndTheDownloadWithAFailedRead) {
                                                       : pagesOf(gpsRide(row.pagesServed)),
                           systemInfoHeader(0, SERIAL));
         if (row.secondPageNumber != 1)
-            unit->replaceAnswer(1, SIMULATED_REPLY::answer(pageAnswer(row.secondPageNumber, page.data())));
+            unit->replaceAnswer(1, SimulatedReply::answer(pageAnswer(row.secondPageNumber, page.data())));
         ASSERT_EQ(api->readRideDetail(RIDE, row.pagesAsked), 0u);
         ASSERT_FALSE(finished());
         expectFailedDownload();
@@ -482,7 +482,7 @@ TEST_F(RideDownload, ShortAnswersAndAnUnwritableFileEndTheDownloadWithAFailedRea
         if (row.blockFolder) std::ofstream(outputFolder().string()) << "in the way";
         connect(DEVICE_ORVEK_GPS);
         auto unit = serve(image, DEVICE_ORVEK_GPS);
-        if (!row.answer.empty()) unit->replaceAnswer(row.write, SIMULATED_REPLY::answer(row.answer));
+        if (!row.answer.empty()) unit->replaceAnswer(row.write, SimulatedReply::answer(row.answer));
         ASSERT_EQ(api->readRideDetail(RIDE, 2), 0u);
         ASSERT_FALSE(finished());
         EXPECT_TRUE(events("onReadFinished").empty());
@@ -586,7 +586,7 @@ TEST_F(RideDownload, ADownloadEndedByThePageEndsQuietly) {
         const GpsImage image = gpsRide(3);
         auto unit = serve(image, DEVICE_ORVEK_GPS);
         // Page 1 comes late: the page ends the download while the link waits for it.
-        unit->replaceAnswer(1, SIMULATED_REPLY::answer(pageAnswer(1, image.page(1)), 2000));
+        unit->replaceAnswer(1, SimulatedReply::answer(pageAnswer(1, image.page(1)), 2000));
         ASSERT_EQ(api->readRideDetail(RIDE, 3), 0u);
         ASSERT_TRUE(waitForEvent("onReadProgress"));
         row.end();
@@ -650,7 +650,7 @@ TEST_F(RideDownload, AStepOfACancelledDownloadLeavesTheNextDownloadAlone) {
     const GpsImage next = gpsRide(1, {0x01, 0x02, 0x03, 0x04, 0x05, 0x16});  // 4 May 2016, 03:02:01
     auto unit = serve(next, DEVICE_ORVEK_GPS);
     // The final page comes late, so the held step goes on while the new download waits for it.
-    unit->replaceAnswer(1, SIMULATED_REPLY::answer(pageAnswer(LAST_PAGE_NUMBER, next.page(1)), 1000));
+    unit->replaceAnswer(1, SimulatedReply::answer(pageAnswer(LAST_PAGE_NUMBER, next.page(1)), 1000));
     ASSERT_EQ(api->readRideDetail(RIDE + 1, 1), 0u);
     ASSERT_TRUE(waitForEvent("onReadProgress"));
     gated->console->release();

@@ -8,7 +8,7 @@
 #include <thread>
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(PageSurface, TestStringReadsBackWhatWasWrittenAndVersionCannotBeWritten) 
 }
 
 TEST_F(PageSurface, MethodsAnswerInTheirBoundTypes) {
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13)));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     EXPECT_EQ(api->Invoke("connectDevice", {FB::variant(TEST_SERIAL)}), FB::variant(uint32_t(0)));
     ASSERT_TRUE(waitForEvent("onDeviceConnected"));
     ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
@@ -134,7 +134,7 @@ TEST_F(PageSurface, EventsAreFiredAsOnPlusTheirNameWithTheNameAndThePayload) {
 // the running one ends as it would have. Calls that do not start a request are not refused.
 TEST_F(PageSurface, OneDeviceRequestAtATime) {
     connect();
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer(0x13), 500));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 500));
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     const std::vector<std::function<uint32_t()>> requests = {
         [&] { return api->connectDevice(TEST_SERIAL); },
@@ -161,7 +161,7 @@ TEST_F(PageSurface, OneDeviceRequestAtATime) {
     EXPECT_EQ(device->writes(), std::vector<std::vector<uint8_t>>{wireOf(buildVersionRequest())});
     EXPECT_FALSE(api->isBusy());
     // Once it has ended the next request goes out.
-    responder->enqueue(SIMULATED_REPLY::answer(answerWire(answerContent({1, 0, 2, 0}, CMD_GET_FREE_SPACE))));
+    responder->enqueue(SimulatedReply::answer(answerWire(answerContent({1, 0, 2, 0}, CMD_GET_FREE_SPACE))));
     EXPECT_EQ(api->getFreeSpace(), 0u);
     ASSERT_TRUE(waitForEvent("onReadFinished", 2));
 }

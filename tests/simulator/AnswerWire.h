@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-struct WIRE_ANSWER {
+struct WireAnswer {
     uint8_t command = 0;
     uint8_t attribute = 0;
     std::vector<uint8_t> payload;
@@ -23,7 +23,7 @@ struct WIRE_ANSWER {
 
 // The answer at the start of `wire`; none while its bytes have not all arrived. Throws
 // std::runtime_error for bytes that cannot be a stuffed answer (a lone 0x10, wrong start bytes).
-inline std::optional<WIRE_ANSWER> readWireAnswer(const std::vector<uint8_t>& wire)
+inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire)
 {
     if (wire.size() < 2)
         return std::nullopt;
@@ -48,7 +48,7 @@ inline std::optional<WIRE_ANSWER> readWireAnswer(const std::vector<uint8_t>& wir
         return byte;
     };
 
-    WIRE_ANSWER answer;
+    WireAnswer answer;
     uint8_t sum = 0;
     uint8_t header[4];
     for (uint8_t& byte : header) {

@@ -24,12 +24,12 @@ inline std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& bytes, size_t of
 // Five samples in two intervals (the second from sample 2 on), a time mark at the start and one
 // before sample 3 that moves the clock across midnight into a leap day. Sample 1 has no readings
 // but speed and distance.
-inline simulator::RIDE_DESCRIPTION smallRide()
+inline simulator::RideDescription smallRide()
 {
     using namespace simulator;
-    RIDE_DESCRIPTION ride;
-    ride.start = CALENDAR_TIME{2024, 2, 28, 23, 59, 58};
-    RIDE_SAMPLE first;
+    RideDescription ride;
+    ride.start = CalendarTime{2024, 2, 28, 23, 59, 58};
+    RideSample first;
     first.speed = 250;
     first.distance = 6944;
     first.heartRate = 120;
@@ -38,23 +38,23 @@ inline simulator::RIDE_DESCRIPTION smallRide()
     first.altitude = 410;
     first.temperature = -25;
     first.pedalSmoothness = 20;
-    first.position = GEO_POSITION{481372100, 115756200};
-    RIDE_SAMPLE bare;
+    first.position = GeoPosition{481372100, 115756200};
+    RideSample bare;
     bare.speed = 300;
     bare.distance = 15277;
-    RIDE_SAMPLE third = first;
+    RideSample third = first;
     third.speed = 0x0110;
     third.distance = 20000;
     third.power = 0x1010;
-    third.position = GEO_POSITION{-335000000, -705000000};
-    RIDE_SAMPLE fourth = first;
+    third.position = GeoPosition{-335000000, -705000000};
+    RideSample fourth = first;
     fourth.distance = 26000;
     fourth.power = 200;
-    RIDE_SAMPLE fifth = fourth;
+    RideSample fifth = fourth;
     fifth.distance = 33500;
     fifth.power = 210;
     ride.samples = {first, bare, third, fourth, fifth};
-    ride.timeMarks = {TIME_MARK{0, 0}, TIME_MARK{3, 100}};
+    ride.timeMarks = {TimeMark{0, 0}, TimeMark{3, 100}};
     ride.intervalStarts = {2};
     return ride;
 }

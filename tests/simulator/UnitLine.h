@@ -56,7 +56,7 @@ public:
         const double deadline = win32::clockNowMs() + timeoutMs;
         for (;;) {
             drain();
-            if (const std::optional<WIRE_ANSWER> answer = readWireAnswer(m_received)) {
+            if (const std::optional<WireAnswer> answer = readWireAnswer(m_received)) {
                 if (arrivedMs != nullptr)
                     *arrivedMs = win32::clockNowMs();
                 std::vector<uint8_t> wire(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(answer->wireLength));
@@ -70,12 +70,12 @@ public:
     }
 
     // readAnswer, then read back with readWireAnswer; fails the test when nothing came.
-    WIRE_ANSWER answer()
+    WireAnswer answer()
     {
         const std::optional<std::vector<uint8_t>> wire = readAnswer();
         if (!wire) {
             ADD_FAILURE() << "no answer";
-            return WIRE_ANSWER();
+            return WireAnswer();
         }
         return *readWireAnswer(*wire);
     }

@@ -51,7 +51,7 @@ TEST_P(AnswerFrameTest, ReadsBackWithItsPayloadAndSumOnBothReaders)
     const FrameCase& c = GetParam();
     const std::vector<uint8_t> wire = buildAnswerFrame(c.command, FRAME_REQUEST_ATTRIBUTE, c.payload);
 
-    const std::optional<WIRE_ANSWER> answer = readWireAnswer(wire);
+    const std::optional<WireAnswer> answer = readWireAnswer(wire);
     ASSERT_TRUE(answer);
     EXPECT_EQ(wire.size(), answer->wireLength) << "nothing may follow the sum";
     EXPECT_EQ(c.command, answer->command);
@@ -71,7 +71,7 @@ TEST_P(AnswerFrameTest, DamagedFrameIsRefusedByBothReaders)
     const FrameCase& c = GetParam();
     const std::vector<uint8_t> wire = buildDamagedAnswerFrame(c.command, FRAME_REQUEST_ATTRIBUTE, c.payload);
 
-    const std::optional<WIRE_ANSWER> answer = readWireAnswer(wire);
+    const std::optional<WireAnswer> answer = readWireAnswer(wire);
     ASSERT_TRUE(answer) << "a damaged frame is still stuffed like a good one";
     EXPECT_EQ(wire.size(), answer->wireLength);
     EXPECT_FALSE(answer->sumMatches());

@@ -7,7 +7,7 @@
 
 namespace simulator {
 
-void PrintTo(const CALENDAR_TIME& t, std::ostream* out)
+void PrintTo(const CalendarTime& t, std::ostream* out)
 {
     *out << t.year << '-' << int(t.month) << '-' << int(t.day) << ' ' << int(t.hour) << ':' << int(t.minute) << ':'
          << int(t.second);
@@ -17,14 +17,14 @@ void PrintTo(const CALENDAR_TIME& t, std::ostream* out)
 
 namespace {
 
-using simulator::CALENDAR_TIME;
+using simulator::CalendarTime;
 
 TEST(CalendarTime, AddingSecondsCrossesDaysMonthsYearsAndLeapDays)
 {
     struct Case {
-        CALENDAR_TIME from;
+        CalendarTime from;
         uint32_t seconds;
-        CALENDAR_TIME to;
+        CalendarTime to;
     };
     const std::vector<Case> cases = {
         {{2024, 5, 12, 7, 41, 9}, 0, {2024, 5, 12, 7, 41, 9}},

@@ -18,25 +18,25 @@ class DefaultRidesTest : public ::testing::TestWithParam<HeadUnitModel> {};
 TEST_P(DefaultRidesTest, RidesLookLikeRealOnes)
 {
     const HeadUnitModel model = GetParam();
-    const bool gps = model == HeadUnitModel::ORVEK_GPS;
-    const std::vector<RIDE_DESCRIPTION> rides = defaultRides(model);
+    const bool gps = model == HeadUnitModel::OrvekGps;
+    const std::vector<RideDescription> rides = defaultRides(model);
     ASSERT_EQ(DEFAULT_RIDE_COUNT, rides.size());
 
     std::set<std::string> starts;
-    for (const RIDE_DESCRIPTION& ride : rides) {
+    for (const RideDescription& ride : rides) {
         starts.insert(std::to_string(ride.start.year) + "-" + std::to_string(ride.start.month) + "-" +
                       std::to_string(ride.start.day) + " " + std::to_string(ride.start.hour) + ":" +
                       std::to_string(ride.start.minute) + ":" + std::to_string(ride.start.second));
         EXPECT_GE(ride.samples.size(), 240u) << "a few minutes at one sample a second";
         EXPECT_FALSE(ride.intervalStarts.empty()) << "laps";
 
-        const RIDE_TIMELINE timeline = buildRideTimeline(ride);
+        const RideTimeline timeline = buildRideTimeline(ride);
         EXPECT_GT(timeline.totals.totalTime, timeline.totals.rideTime) << "a stop that moves the clock on";
         EXPECT_GT(timeline.totals.distance, 1000000u) << "more than a kilometre";
 
         uint32_t lastDistance = 0;
         size_t positions = 0;
-        for (const RIDE_SAMPLE& s : ride.samples) {
+        for (const RideSample& s : ride.samples) {
             EXPECT_LE(s.speed, 600) << "below 60 km/h";
             EXPECT_GE(s.distance, lastDistance);
             // The distance grows by what the speed covers in a second, give or take rounding.
@@ -73,19 +73,19 @@ TEST_P(DefaultRidesTest, RidesLookLikeRealOnes)
     EXPECT_EQ(rides.size(), starts.size()) << "rides with one start share a file name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, DefaultRidesTest, ::testing::Values(HeadUnitModel::ORVEK_GPS, HeadUnitModel::ORVEK_1),
+INSTANTIATE_TEST_SUITE_P(Models, DefaultRidesTest, ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
                          [](const ::testing::TestParamInfo<HeadUnitModel>& info) {
-                             return info.param == HeadUnitModel::ORVEK_GPS ? std::string("Gps") : std::string("Orvek1");
+                             return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
 TEST(DefaultRides, SameCountGivesTheSameRides)
 {
-    const std::vector<RIDE_DESCRIPTION> a = defaultRides(HeadUnitModel::ORVEK_GPS, 5);
-    const std::vector<RIDE_DESCRIPTION> b = defaultRides(HeadUnitModel::ORVEK_GPS, 5);
+    const std::vector<RideDescription> a = defaultRides(HeadUnitModel::OrvekGps, 5);
+    const std::vector<RideDescription> b = defaultRides(HeadUnitModel::OrvekGps, 5);
     ASSERT_EQ(5u, a.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(buildRideImageOrvekGps(a[i]).bytes, buildRideImageOrvekGps(b[i]).bytes);
-    EXPECT_EQ(buildRideImageOrvekGps(a[1]).bytes, buildRideImageOrvekGps(defaultRides(HeadUnitModel::ORVEK_GPS)[1]).bytes);
+    EXPECT_EQ(buildRideImageOrvekGps(a[1]).bytes, buildRideImageOrvekGps(defaultRides(HeadUnitModel::OrvekGps)[1]).bytes);
 }
 
 }  // namespace

@@ -33,22 +33,22 @@ namespace {
 
 using namespace testsupport;
 using simulator::HeadUnitModel;
-using simulator::RIDE_DESCRIPTION;
-using simulator::RIDE_SAMPLE;
+using simulator::RideDescription;
+using simulator::RideSample;
 
 constexpr uint32_t SERIAL = 4711;
 
 // The unit's clock at each data sample, and at each interval's first sample less one: the FIT
 // times the encoder gives them, counted from the ride's start.
-struct RIDE_CLOCK {
+struct RideClock {
     std::vector<uint32_t> samples;
     std::vector<uint32_t> intervalStarts;
     uint32_t end = 0;
 };
 
-RIDE_CLOCK clockOf(const RIDE_DESCRIPTION& ride)
+RideClock clockOf(const RideDescription& ride)
 {
-    RIDE_CLOCK clock;
+    RideClock clock;
     clock.intervalStarts.push_back(0);
     uint32_t now = 0;
     size_t mark = 0;
@@ -75,14 +75,14 @@ double stored(const std::optional<uint8_t>& value, bool gps)
 
 class EncoderCrossCheck : public EncoderTest, public ::testing::WithParamInterface<HeadUnitModel> {
 protected:
-    bool gps() const { return GetParam() == HeadUnitModel::ORVEK_GPS; }
+    bool gps() const { return GetParam() == HeadUnitModel::OrvekGps; }
 
-    void checkRide(const RIDE_DESCRIPTION& ride)
+    void checkRide(const RideDescription& ride)
     {
-        const simulator::RIDE_IMAGE image =
+        const simulator::RideImage image =
             gps() ? simulator::buildRideImageOrvekGps(ride) : simulator::buildRideImageOrvek(ride);
-        const simulator::RIDE_TIMELINE timeline = simulator::buildRideTimeline(ride);
-        const simulator::UNIT_SETTINGS settings = simulator::defaultUnitSettings(GetParam(), SERIAL);
+        const simulator::RideTimeline timeline = simulator::buildRideTimeline(ride);
+        const simulator::UnitSettings settings = simulator::defaultUnitSettings(GetParam(), SERIAL);
         const std::vector<uint8_t> header = simulator::systemInfoPayload(GetParam(), settings);
 
         std::unique_ptr<FitFileEncoder> encoder;
@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(encoder->hasAllPages());
         encoder->setHeader(header.data());
 
-        const simulator::CALENDAR_TIME& s = ride.start;
+        const simulator::CalendarTime& s = ride.start;
         EXPECT_EQ(std::to_string(s.day) + "-" + std::to_string(s.month) + "-" + std::to_string(s.year % 100) + "_" +
                       std::to_string(s.hour) + "-" + std::to_string(s.minute) + "-" + std::to_string(s.second),
                   encoder->getFileName());
@@ -106,13 +106,13 @@ protected:
         ASSERT_TRUE(report.passed()) << report.output;
 
         const uint32_t start = fitSeconds(s.year, s.month, s.day, s.hour, s.minute, s.second);
-        const RIDE_CLOCK clock = clockOf(ride);
+        const RideClock clock = clockOf(ride);
         EXPECT_EQ(SERIAL, report.raw("fileId", 0)["serialNumber"].number());
 
         ASSERT_EQ(ride.samples.size(), report.count("record"));
         for (size_t i = 0; i < ride.samples.size(); ++i) {
             SCOPED_TRACE("sample " + std::to_string(i));
-            const RIDE_SAMPLE& sample = ride.samples[i];
+            const RideSample& sample = ride.samples[i];
             const JsonValue& record = report.raw("record", i);
             EXPECT_EQ(start + clock.samples[i], record["timestamp"].number());
             expectStored(record, "distance", storedDistance(sample.distance / 1000));
@@ -133,7 +133,7 @@ protected:
 
         std::vector<ExpectedLap> laps;
         for (size_t k = 0; k < timeline.intervals.size(); ++k) {
-            const simulator::INTERVAL_TOTALS& interval = timeline.intervals[k];
+            const simulator::IntervalTotals& interval = timeline.intervals[k];
             ExpectedLap lap{start + clock.intervalStarts[k], interval.totals.totalTime * 1000.0,
                             interval.totals.rideTime * 1000.0, storedDistance(interval.totals.distance / 1000),
                             static_cast<double>(interval.totals.work)};
@@ -166,7 +166,7 @@ protected:
 
 TEST_P(EncoderCrossCheck, DefaultRidesComeOutAsDescribed)
 {
-    for (const RIDE_DESCRIPTION& ride : simulator::defaultRides(GetParam()))
+    for (const RideDescription& ride : simulator::defaultRides(GetParam()))
         checkRide(ride);
 }
 
@@ -175,9 +175,9 @@ TEST_P(EncoderCrossCheck, RideWithMissingReadingsAndAPauseAcrossMidnightComesOut
     checkRide(smallRide());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EncoderCrossCheck, ::testing::Values(HeadUnitModel::ORVEK_GPS, HeadUnitModel::ORVEK_1),
+INSTANTIATE_TEST_SUITE_P(Models, EncoderCrossCheck, ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
                          [](const ::testing::TestParamInfo<HeadUnitModel>& info) {
-                             return info.param == HeadUnitModel::ORVEK_GPS ? std::string("Gps") : std::string("Orvek1");
+                             return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
 }  // namespace

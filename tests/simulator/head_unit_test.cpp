@@ -40,10 +40,10 @@ protected:
     void SetUp() override { ftd2xx::setUsbDevicesEnabled(false); }
     void TearDown() override { ftd2xx::setUsbDevicesEnabled(true); }
 
-    static UNIT_DESCRIPTION unitOf(HeadUnitModel model, const std::string& serial, FAULT_PLAN faults = FAULT_PLAN(),
-                                   LINE_PACE pace = immediatePace())
+    static UnitDescription unitOf(HeadUnitModel model, const std::string& serial, FaultPlan faults = FaultPlan(),
+                                   LinePace pace = immediatePace())
     {
-        UNIT_DESCRIPTION unit;
+        UnitDescription unit;
         unit.model = model;
         unit.serialNumber = serial;
         unit.faults = std::move(faults);
@@ -73,7 +73,7 @@ std::vector<uint8_t> exchange(UnitLine& line, const CommandFrame& request)
 
 // A decoder's result, or an empty one after a failure when the decoder refused the answer.
 template <typename Result>
-Result resultOf(const boost::optional<FB::VariantMap>& decoded)
+Result resultOf(const std::optional<FB::VariantMap>& decoded)
 {
     if (!decoded) {
         ADD_FAILURE() << "the system's decoder refused the answer";
@@ -89,9 +89,9 @@ FB::VariantList listOf(Decoder decoder, const std::vector<uint8_t>& frame)
 }
 
 // Values a decoded record must hold, each of the type the system's decoder gives it.
-typedef std::vector<std::pair<std::string, FB::variant>> VALUES;
+typedef std::vector<std::pair<std::string, FB::variant>> Values;
 
-void expectValues(const FB::VariantMap& record, const VALUES& values)
+void expectValues(const FB::VariantMap& record, const Values& values)
 {
     for (const auto& [key, expected] : values) {
         const auto found = record.find(key);
@@ -102,11 +102,11 @@ void expectValues(const FB::VariantMap& record, const VALUES& values)
     }
 }
 
-typedef boost::optional<FB::VariantMap> (*RecordDecoder)(const uint8_t*, uint32_t);
+typedef std::optional<FB::VariantMap> (*RecordDecoder)(const uint8_t*, uint32_t);
 typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
 
 // What the system reads from the information answers of a unit with default settings.
-struct INFORMATION_CASE {
+struct InformationCase {
     const char* name;
     HeadUnitModel model;
     const char* usbSerial;
@@ -114,26 +114,26 @@ struct INFORMATION_CASE {
     std::vector<FB::variant> firmware;  // the version texts
     uint64_t memoryPages;
     RecordDecoder systemInfo;
-    VALUES settings;
-    VALUES flags;
+    Values settings;
+    Values flags;
     ListDecoder sensors;
     size_t sensorCount;
     size_t sensorShown;
-    VALUES sensor;
+    Values sensor;
     ListDecoder rideList;
-    VALUES (*ride)(const RIDE_DESCRIPTION& described, const RIDE_IMAGE& served);
+    Values (*ride)(const RideDescription& described, const RideImage& served);
 };
 
-void PrintTo(const INFORMATION_CASE& c, std::ostream* out)
+void PrintTo(const InformationCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-std::vector<INFORMATION_CASE> informationCases()
+std::vector<InformationCase> informationCases()
 {
     return {
         {"Gps",
-         HeadUnitModel::ORVEK_GPS,
+         HeadUnitModel::OrvekGps,
          "SIMGPS07",
          0x13,
          {"19", "23", "15"},
@@ -156,7 +156,7 @@ std::vector<INFORMATION_CASE> informationCases()
              {"wheelCircumference", uint64_t{2096}},
          },
          decodeRideSummariesOrvekGps,
-         [](const RIDE_DESCRIPTION& described, const RIDE_IMAGE& served) -> VALUES {
+         [](const RideDescription& described, const RideImage& served) -> Values {
              return {
                  {"startYear", int32_t{described.start.year % 100}},
                  {"startMinutes", int32_t{described.start.minute}},
@@ -165,7 +165,7 @@ std::vector<INFORMATION_CASE> informationCases()
              };
          }},
         {"Orvek1",
-         HeadUnitModel::ORVEK_1,
+         HeadUnitModel::Orvek1,
          "SIM1-00042",
          0x12,
          {"18", "17", "12"},
@@ -186,7 +186,7 @@ std::vector<INFORMATION_CASE> informationCases()
              {"heartRateId", uint64_t{21874}},
          },
          decodeRideSummariesOrvek,
-         [](const RIDE_DESCRIPTION& described, const RIDE_IMAGE& served) -> VALUES {
+         [](const RideDescription& described, const RideImage& served) -> Values {
              // Plain bytes, not BCD.
              return {
                  {"startSeconds", uint8_t{described.start.second}},
@@ -198,11 +198,11 @@ std::vector<INFORMATION_CASE> informationCases()
     };
 }
 
-class InformationAnswersTest : public HeadUnitTest, public ::testing::WithParamInterface<INFORMATION_CASE> {};
+class InformationAnswersTest : public HeadUnitTest, public ::testing::WithParamInterface<InformationCase> {};
 
 TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReadsIt)
 {
-    const INFORMATION_CASE& c = GetParam();
+    const InformationCase& c = GetParam();
     SimulatedUnitRegistration unit(unitOf(c.model, c.usbSerial));
     UnitLine line(c.usbSerial);
     ASSERT_TRUE(line.isOpen());
@@ -216,7 +216,7 @@ TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReads
 
     const std::vector<uint8_t> space = exchange(line, buildFreeSpaceRequest());
     uint64_t used = 0;
-    for (const RIDE_IMAGE& ride : headUnit.rides())
+    for (const RideImage& ride : headUnit.rides())
         used += ride.pageCount + 1u;
     expectValues(resultOf<FB::VariantMap>(decodeFreeSpace(space.data(), static_cast<uint32_t>(space.size()))),
                  {{"total", c.memoryPages}, {"empty", c.memoryPages - used}});
@@ -236,7 +236,7 @@ TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReads
     expectValues(sensors[c.sensorShown].convert_cast<FB::VariantMap>(), c.sensor);
 
     const FB::VariantList rides = listOf(c.rideList, exchange(line, buildRideSummaryRequest()));
-    const std::vector<RIDE_DESCRIPTION> described = defaultRides(c.model);
+    const std::vector<RideDescription> described = defaultRides(c.model);
     ASSERT_EQ(described.size(), rides.size());
     for (size_t i = 0; i < rides.size(); ++i) {
         SCOPED_TRACE("ride " + std::to_string(i));
@@ -245,33 +245,33 @@ TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReads
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InformationAnswersTest, ::testing::ValuesIn(informationCases()),
-                         [](const ::testing::TestParamInfo<INFORMATION_CASE>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InformationCase>& info) { return std::string(info.param.name); });
 
 // Page answers: the page number and the page's bytes, every page checked by both readers.
-struct PAGE_ANSWER {
+struct PageAnswer {
     uint16_t number = 0;
     std::vector<uint8_t> page;
 };
 
-PAGE_ANSWER pageAnswer(UnitLine& line, const CommandFrame& request)
+PageAnswer pageAnswer(UnitLine& line, const CommandFrame& request)
 {
     line.write(request);
     const std::optional<std::vector<uint8_t>> wire = line.readAnswer();
     if (!wire) {
         ADD_FAILURE() << "no page answer";
-        return PAGE_ANSWER();
+        return PageAnswer();
     }
     EXPECT_TRUE(checkedBySystem(*wire));
-    const WIRE_ANSWER answer = *readWireAnswer(*wire);
+    const WireAnswer answer = *readWireAnswer(*wire);
     EXPECT_TRUE(answer.sumMatches());
     EXPECT_EQ(2u + 4096u, answer.payload.size());
-    PAGE_ANSWER result;
+    PageAnswer result;
     result.number = static_cast<uint16_t>(answer.payload.at(0) | answer.payload.at(1) << 8);
     result.page.assign(answer.payload.begin() + 2, answer.payload.end());
     return result;
 }
 
-std::vector<uint8_t> pageOf(const RIDE_IMAGE& ride, size_t index)
+std::vector<uint8_t> pageOf(const RideImage& ride, size_t index)
 {
     return std::vector<uint8_t>(ride.bytes.begin() + static_cast<std::ptrdiff_t>(index * 4096),
                                 ride.bytes.begin() + static_cast<std::ptrdiff_t>((index + 1) * 4096));
@@ -286,10 +286,10 @@ TEST_P(RideDownloadTest, EveryRideComesPageByPageInOrderAndEndsWithTheMarkedPage
     ASSERT_TRUE(line.isOpen());
 
     for (uint16_t ride = 0; ride < unit.headUnit().rides().size(); ++ride) {
-        const RIDE_IMAGE& image = unit.headUnit().rides()[ride];
+        const RideImage& image = unit.headUnit().rides()[ride];
         ASSERT_GT(image.pageCount, 1u);
         std::vector<uint8_t> received;
-        PAGE_ANSWER answer = pageAnswer(line, buildRideDetailRequest(ride, 0));
+        PageAnswer answer = pageAnswer(line, buildRideDetailRequest(ride, 0));
         for (uint16_t expected = 0; answer.number != 0xFFFF; ++expected) {
             ASSERT_EQ(expected, answer.number);
             received.insert(received.end(), answer.page.begin(), answer.page.end());
@@ -307,11 +307,11 @@ TEST_P(RideDownloadTest, ResumesFromAnyStartPage)
 {
     SimulatedUnitRegistration unit(unitOf(GetParam(), "SIMRESUME"));
     UnitLine line("SIMRESUME");
-    const RIDE_IMAGE& image = unit.headUnit().rides()[2];
+    const RideImage& image = unit.headUnit().rides()[2];
     const uint16_t last = image.pageCount;
     ASSERT_GE(last, 3u);
 
-    PAGE_ANSWER answer = pageAnswer(line, buildRideDetailRequest(2, 2));
+    PageAnswer answer = pageAnswer(line, buildRideDetailRequest(2, 2));
     EXPECT_EQ(2u, answer.number);
     EXPECT_EQ(pageOf(image, 2), answer.page);
     answer = pageAnswer(line, buildRideDetailAck(2));
@@ -334,14 +334,14 @@ TEST_P(RideDownloadTest, ResumesFromAnyStartPage)
     EXPECT_EQ(0xFFFFu, answer.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, RideDownloadTest, ::testing::Values(HeadUnitModel::ORVEK_GPS, HeadUnitModel::ORVEK_1),
+INSTANTIATE_TEST_SUITE_P(Models, RideDownloadTest, ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
                          [](const ::testing::TestParamInfo<HeadUnitModel>& info) {
-                             return info.param == HeadUnitModel::ORVEK_GPS ? std::string("Gps") : std::string("Orvek1");
+                             return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
 TEST_F(HeadUnitTest, RequestsOutsideATransferGetNoAnswer)
 {
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMSTRAY"));
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMSTRAY"));
     UnitLine line("SIMSTRAY");
 
     line.write(buildRideDetailAck(0));
@@ -362,7 +362,7 @@ TEST_F(HeadUnitTest, RequestsOutsideATransferGetNoAnswer)
 
 TEST_F(HeadUnitTest, AtTheLinesPaceAnAnswerTakesItsBytesTimeAndTheNextWaitsForIt)
 {
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMPACE", FAULT_PLAN(), serialLinePace()));
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMPACE", FaultPlan(), serialLinePace()));
     UnitLine line("SIMPACE");
 
     // A page, then at once the version: the version answer must queue behind the page on the line.
@@ -380,9 +380,9 @@ TEST_F(HeadUnitTest, AtTheLinesPaceAnAnswerTakesItsBytesTimeAndTheNextWaitsForIt
 
 TEST_F(HeadUnitTest, SilentRequestsAreNeitherAnsweredNorActedOn)
 {
-    FAULT_PLAN faults;
-    faults.silent = {REQUEST_RANGE{2, 2}, REQUEST_RANGE{7, 0}};
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMSILENT", faults));
+    FaultPlan faults;
+    faults.silent = {RequestRange{2, 2}, RequestRange{7, 0}};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMSILENT", faults));
     UnitLine line("SIMSILENT");
 
     EXPECT_EQ(0u, pageAnswer(line, buildRideDetailRequest(1, 0)).number);   // 1
@@ -402,9 +402,9 @@ TEST_F(HeadUnitTest, SilentRequestsAreNeitherAnsweredNorActedOn)
 
 TEST_F(HeadUnitTest, DamagedAnswersFailTheSumCheckAndTheNextIsWhole)
 {
-    FAULT_PLAN faults;
-    faults.damaged = {REQUEST_RANGE{2, 1}};
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_1, "SIMDAMAGE", faults));
+    FaultPlan faults;
+    faults.damaged = {RequestRange{2, 1}};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::Orvek1, "SIMDAMAGE", faults));
     UnitLine line("SIMDAMAGE");
 
     exchange(line, buildVersionRequest());
@@ -414,16 +414,16 @@ TEST_F(HeadUnitTest, DamagedAnswersFailTheSumCheckAndTheNextIsWhole)
     EXPECT_FALSE(readWireAnswer(*damaged)->sumMatches());
     EXPECT_FALSE(checkedBySystem(*damaged));
     // The damage happened on the line: the unit sent page 0 and answers the resend again.
-    const PAGE_ANSWER again = pageAnswer(line, buildRideDetailRequest(0, 0));
+    const PageAnswer again = pageAnswer(line, buildRideDetailRequest(0, 0));
     EXPECT_EQ(0u, again.number);
     EXPECT_EQ(pageOf(unit.headUnit().rides()[0], 0), again.page);
 }
 
 TEST_F(HeadUnitTest, TrickledRideListArrivesWholeAfterItsGaps)
 {
-    FAULT_PLAN faults;
-    faults.rideListTrickle = TRICKLE{4, 300.0};
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMSLOW", faults));
+    FaultPlan faults;
+    faults.rideListTrickle = Trickle{4, 300.0};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMSLOW", faults));
     UnitLine line("SIMSLOW");
 
     const double written = line.write(buildRideSummaryRequest());
@@ -436,11 +436,11 @@ TEST_F(HeadUnitTest, TrickledRideListArrivesWholeAfterItsGaps)
 
 TEST_F(HeadUnitTest, DroppedPageIsLostUntilAskedForAgain)
 {
-    FAULT_PLAN faults;
-    faults.droppedPages = {PAGE_DROP{1, 2}};
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMDROP", faults));
+    FaultPlan faults;
+    faults.droppedPages = {PageDrop{1, 2}};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMDROP", faults));
     UnitLine line("SIMDROP");
-    const RIDE_IMAGE& image = unit.headUnit().rides()[2];
+    const RideImage& image = unit.headUnit().rides()[2];
 
     EXPECT_EQ(0u, pageAnswer(line, buildRideDetailRequest(2, 0)).number);
     line.write(buildRideDetailAck(0));
@@ -448,7 +448,7 @@ TEST_F(HeadUnitTest, DroppedPageIsLostUntilAskedForAgain)
     // The host's resend asks for the ride from the missing page on; lost a second time, then sent.
     line.write(buildRideDetailRequest(2, 1));
     EXPECT_TRUE(line.staysSilent(SILENCE_MS));
-    const PAGE_ANSWER page = pageAnswer(line, buildRideDetailRequest(2, 1));
+    const PageAnswer page = pageAnswer(line, buildRideDetailRequest(2, 1));
     EXPECT_EQ(1u, page.number);
     EXPECT_EQ(pageOf(image, 1), page.page);
     EXPECT_EQ(2u, pageAnswer(line, buildRideDetailAck(1)).number);
@@ -456,8 +456,8 @@ TEST_F(HeadUnitTest, DroppedPageIsLostUntilAskedForAgain)
 
 TEST_F(HeadUnitTest, UnitsAreListedWithTheirSerialNumbersAndDescriptions)
 {
-    SimulatedUnitRegistration gps(unitOf(HeadUnitModel::ORVEK_GPS, "SIMLIST1"));
-    SimulatedUnitRegistration first(unitOf(HeadUnitModel::ORVEK_1, "SIMLIST2"));
+    SimulatedUnitRegistration gps(unitOf(HeadUnitModel::OrvekGps, "SIMLIST1"));
+    SimulatedUnitRegistration first(unitOf(HeadUnitModel::Orvek1, "SIMLIST2"));
 
     DWORD count = 0;
     ASSERT_EQ(FT_OK, FT_CreateDeviceInfoList(&count));
@@ -466,19 +466,19 @@ TEST_F(HeadUnitTest, UnitsAreListedWithTheirSerialNumbersAndDescriptions)
     std::map<std::string, std::string> listed;
     for (DWORD i = 0; i < count; ++i)
         listed[nodes[i].SerialNumber] = nodes[i].Description;
-    EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::ORVEK_GPS), listed["SIMLIST1"]);
-    EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::ORVEK_1), listed["SIMLIST2"]);
+    EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::OrvekGps), listed["SIMLIST1"]);
+    EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::Orvek1), listed["SIMLIST2"]);
 }
 
 TEST(SimulatedUnits, RefuseSerialNumbersTheDriverCannotList)
 {
-    UNIT_DESCRIPTION unit;
+    UnitDescription unit;
     unit.serialNumber = "";
     EXPECT_THROW(makeSimulatedUnit(unit), std::invalid_argument);
     unit.serialNumber = "SIXTEEN-CHARS-XX";
     EXPECT_THROW(makeSimulatedUnit(unit), std::invalid_argument);
     unit.serialNumber = "FIFTEEN-CHARS-X";
-    unit.rides = std::vector<RIDE_DESCRIPTION>();
+    unit.rides = std::vector<RideDescription>();
     EXPECT_NO_THROW(makeSimulatedUnit(unit));
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using simulator::REQUEST;
+using simulator::Request;
 using simulator::RequestReader;
 
 std::vector<uint8_t> wireOf(const CommandFrame& frame)
@@ -55,7 +55,7 @@ TEST_P(RequestReaderTest, ReadsTheRequestTheSystemBuilds)
 {
     const RequestCase& c = GetParam();
     RequestReader reader;
-    const std::vector<REQUEST> requests = reader.feed(wireOf(c.frame), 0.0);
+    const std::vector<Request> requests = reader.feed(wireOf(c.frame), 0.0);
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ(c.command, requests[0].command);
     EXPECT_EQ(0x20, requests[0].attribute);
@@ -70,7 +70,7 @@ TEST_P(RequestReaderTest, ReadsTheRequestCutAnywhereIntoTwoWrites)
     for (size_t cut = 1; cut < wire.size(); ++cut) {
         RequestReader reader;
         EXPECT_TRUE(reader.feed(std::vector<uint8_t>(wire.begin(), wire.begin() + cut), 0.0).empty()) << cut;
-        const std::vector<REQUEST> requests = reader.feed(std::vector<uint8_t>(wire.begin() + cut, wire.end()), 1.0);
+        const std::vector<Request> requests = reader.feed(std::vector<uint8_t>(wire.begin() + cut, wire.end()), 1.0);
         ASSERT_EQ(1u, requests.size()) << "cut after " << cut;
         EXPECT_EQ(c.payload, requests[0].payload);
     }
@@ -83,7 +83,7 @@ TEST(RequestReader, SeveralRequestsInOneWriteComeOutInOrder)
 {
     RequestReader reader;
     // The ack's sum 0x10 is followed at once by the next frame's 10 02.
-    const std::vector<REQUEST> requests =
+    const std::vector<Request> requests =
         reader.feed(join(join(wireOf(buildRideDetailAck(0x00CC)), wireOf(buildUserInfoRequest())),
                          wireOf(buildRideDetailEndAck())),
                     0.0);
@@ -99,7 +99,7 @@ TEST(RequestReader, WrongSumAndNoiseAreDroppedAndTheNextFrameIsRead)
     std::vector<uint8_t> bad = wireOf(buildRideDetailAck(5));
     bad.back() = static_cast<uint8_t>(bad.back() + 1);
     const std::vector<uint8_t> noise = {0x00, 0x10, 0x55, 0x02};
-    const std::vector<REQUEST> requests = reader.feed(join(join(noise, bad), wireOf(buildVersionRequest())), 0.0);
+    const std::vector<Request> requests = reader.feed(join(join(noise, bad), wireOf(buildVersionRequest())), 0.0);
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ(CMD_GET_VERSION, requests[0].command);
     EXPECT_EQ(1u, reader.rejectedFrames());
@@ -121,7 +121,7 @@ TEST(RequestReader, HalfFrameLeftForLongerThanTheTimeoutIsForgotten)
     RequestReader reader;
     reader.feed(std::vector<uint8_t>(wire.begin(), wire.begin() + 5), 0.0);
     // Much later a whole new request arrives: the stale half must not swallow it.
-    const std::vector<REQUEST> requests = reader.feed(wire, RequestReader::INTER_BYTE_TIMEOUT_MS + 1.0);
+    const std::vector<Request> requests = reader.feed(wire, RequestReader::INTER_BYTE_TIMEOUT_MS + 1.0);
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 1, 0, 2, 0}), requests[0].payload);
 }

@@ -21,16 +21,16 @@ constexpr uint32_t WORK = 180 + 0 + 0x1010 + 200 + 210;
 constexpr uint32_t FIRST_INTERVAL_WORK = 180;
 
 // One field of a record: `width` bytes at `offset`, little endian.
-struct FIELD {
+struct Field {
     size_t offset;
     size_t width;
     uint64_t value;
     const char* what;
 };
 
-void expectFields(const std::vector<uint8_t>& bytes, const std::vector<FIELD>& fields)
+void expectFields(const std::vector<uint8_t>& bytes, const std::vector<Field>& fields)
 {
-    for (const FIELD& field : fields)
+    for (const Field& field : fields)
         EXPECT_EQ(field.value, fieldAt(bytes, field.offset, field.width)) << field.what << " at 0x" << std::hex << field.offset;
 }
 
@@ -45,26 +45,26 @@ size_t orvekSlot(size_t i)
 }
 
 // How each model lays out smallRide.
-struct LAYOUT_CASE {
+struct LayoutCase {
     const char* name;
-    RIDE_IMAGE (*build)(const RIDE_DESCRIPTION&);
+    RideImage (*build)(const RideDescription&);
     uint16_t pageCount;
     std::vector<uint8_t> start;    // the ride's start as the model writes dates
     std::vector<uint8_t> leapDay;  // the clock 100 s after the start
     size_t (*slot)(size_t);
-    std::vector<FIELD> header;     // totals and the interval table
-    std::vector<FIELD> slots;
+    std::vector<Field> header;     // totals and the interval table
+    std::vector<Field> slots;
     size_t summarySize;
-    std::vector<FIELD> summary;
+    std::vector<Field> summary;
     size_t intervalCapacity;       // the most intervals a ride may have
 };
 
-void PrintTo(const LAYOUT_CASE& c, std::ostream* out)
+void PrintTo(const LayoutCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-std::vector<LAYOUT_CASE> layoutCases()
+std::vector<LayoutCase> layoutCases()
 {
     const auto g = gpsSlot;
     const auto o = orvekSlot;
@@ -195,12 +195,12 @@ std::vector<uint8_t> timeMark(const std::vector<uint8_t>& date)
     return mark;
 }
 
-RIDE_DESCRIPTION rideOf(size_t samples, size_t intervals = 1)
+RideDescription rideOf(size_t samples, size_t intervals = 1)
 {
-    RIDE_DESCRIPTION ride;
-    ride.start = CALENDAR_TIME{2023, 7, 1, 9, 0, 0};
+    RideDescription ride;
+    ride.start = CalendarTime{2023, 7, 1, 9, 0, 0};
     for (size_t i = 0; i < samples; ++i) {
-        RIDE_SAMPLE sample;
+        RideSample sample;
         sample.speed = static_cast<uint16_t>(i);
         sample.distance = static_cast<uint32_t>(7 * i);
         ride.samples.push_back(sample);
@@ -210,12 +210,12 @@ RIDE_DESCRIPTION rideOf(size_t samples, size_t intervals = 1)
     return ride;
 }
 
-class RideImageLayout : public ::testing::TestWithParam<LAYOUT_CASE> {};
+class RideImageLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(RideImageLayout, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
 {
-    const LAYOUT_CASE& c = GetParam();
-    const RIDE_IMAGE image = c.build(smallRide());
+    const LayoutCase& c = GetParam();
+    const RideImage image = c.build(smallRide());
     EXPECT_EQ(c.pageCount, image.pageCount);
     ASSERT_EQ((c.pageCount + 1u) * 4096, image.bytes.size());
     EXPECT_EQ(c.start, bytesAt(image.bytes, 0x02, 6));
@@ -224,7 +224,7 @@ TEST_P(RideImageLayout, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
 
 TEST_P(RideImageLayout, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened)
 {
-    const LAYOUT_CASE& c = GetParam();
+    const LayoutCase& c = GetParam();
     const std::vector<uint8_t> b = c.build(smallRide()).bytes;
     EXPECT_EQ(timeMark(c.start), bytesAt(b, c.slot(0), 7)) << "the start's time mark";
     // The clock moves to 100 s after the start, into the leap day.
@@ -234,8 +234,8 @@ TEST_P(RideImageLayout, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened)
 
 TEST_P(RideImageLayout, SummaryRecord)
 {
-    const LAYOUT_CASE& c = GetParam();
-    const RIDE_IMAGE image = c.build(smallRide());
+    const LayoutCase& c = GetParam();
+    const RideImage image = c.build(smallRide());
     ASSERT_EQ(c.summarySize, image.summary.size());
     EXPECT_EQ(c.start, bytesAt(image.summary, 0, 6));
     expectFields(image.summary, c.summary);
@@ -243,19 +243,19 @@ TEST_P(RideImageLayout, SummaryRecord)
 
 TEST_P(RideImageLayout, RefusesMoreIntervalsThanItCanHold)
 {
-    const LAYOUT_CASE& c = GetParam();
+    const LayoutCase& c = GetParam();
     EXPECT_NO_THROW(c.build(rideOf(200, c.intervalCapacity)));
     EXPECT_THROW(c.build(rideOf(200, c.intervalCapacity + 1)), std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RideImageLayout, ::testing::ValuesIn(layoutCases()),
-                         [](const ::testing::TestParamInfo<LAYOUT_CASE>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(RideImageGps, PagesHold128SlotsEach)
 {
     EXPECT_EQ(0u, buildRideImageOrvekGps(rideOf(0)).pageCount);
     EXPECT_EQ(1u, buildRideImageOrvekGps(rideOf(128)).pageCount);
-    const RIDE_IMAGE image = buildRideImageOrvekGps(rideOf(129));
+    const RideImage image = buildRideImageOrvekGps(rideOf(129));
     EXPECT_EQ(2u, image.pageCount);
     ASSERT_EQ(3u * 4096, image.bytes.size());
     // Slot 128 opens page 2; the slot after it is erased.
@@ -265,7 +265,7 @@ TEST(RideImageGps, PagesHold128SlotsEach)
 
 TEST(RideImageOrvek, SlotsSkipTheTailOfEach256ByteGroupAcrossThe64KiBMark)
 {
-    const RIDE_IMAGE image = buildRideImageOrvek(rideOf(2700));
+    const RideImage image = buildRideImageOrvek(rideOf(2700));
     // Slot 2699 ends at 0x2200 + 20 x 2699 + 16 x 224 + 20 = 66288 bytes: page index 16.
     EXPECT_EQ(16u, image.pageCount);
     EXPECT_EQ(2700u, fieldAt(image.bytes, 0x50, 4));
@@ -277,7 +277,7 @@ TEST(RideImageOrvek, SlotsSkipTheTailOfEach256ByteGroupAcrossThe64KiBMark)
 
 TEST(RideImageOrvek, IntervalEntriesSkipTheTailOfEach256ByteGroup)
 {
-    const RIDE_IMAGE image = buildRideImageOrvek(rideOf(10, 4));
+    const RideImage image = buildRideImageOrvek(rideOf(10, 4));
     EXPECT_EQ(3u, image.bytes[0x0C]);
     // Each of intervals 0 to 3 holds one sample (the last one the rest); their ride times.
     EXPECT_EQ(1u, fieldAt(image.bytes, 0x94 + 4, 4));
@@ -289,7 +289,7 @@ TEST(RideTimeline, RefusesDescriptionsOutOfOrder)
 {
     struct Case {
         const char* name;
-        std::vector<TIME_MARK> marks;
+        std::vector<TimeMark> marks;
         std::vector<uint32_t> intervals;
     };
     const std::vector<Case> cases = {
@@ -301,12 +301,12 @@ TEST(RideTimeline, RefusesDescriptionsOutOfOrder)
         {"IntervalAtTheEnd", {}, {5}},
     };
     for (const Case& c : cases) {
-        RIDE_DESCRIPTION ride = rideOf(5);
+        RideDescription ride = rideOf(5);
         ride.timeMarks = c.marks;
         ride.intervalStarts = c.intervals;
         EXPECT_THROW(buildRideTimeline(ride), std::invalid_argument) << c.name;
     }
-    RIDE_DESCRIPTION atEnd = rideOf(5);
+    RideDescription atEnd = rideOf(5);
     atEnd.timeMarks = {{5, 40}};
     EXPECT_EQ(40u, buildRideTimeline(atEnd).totals.totalTime) << "a mark after the last sample still counts";
 }

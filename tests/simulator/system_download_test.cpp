@@ -90,9 +90,9 @@ protected:
         return host->pumpUntil([&] { return events(name).size() >= count; });
     }
 
-    static UNIT_DESCRIPTION unitOf(HeadUnitModel model, const std::string& serial, FAULT_PLAN faults = FAULT_PLAN())
+    static UnitDescription unitOf(HeadUnitModel model, const std::string& serial, FaultPlan faults = FaultPlan())
     {
-        UNIT_DESCRIPTION unit;
+        UnitDescription unit;
         unit.model = model;
         unit.serialNumber = serial;
         unit.faults = std::move(faults);
@@ -150,7 +150,7 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
 {
     SimulatedUnitRegistration unit(unitOf(GetParam(), "SIMSYS01"));
     connectTo("SIMSYS01");
-    const std::vector<RIDE_DESCRIPTION> described = defaultRides(GetParam());
+    const std::vector<RideDescription> described = defaultRides(GetParam());
 
     const FB::VariantList rides = rideList();
     ASSERT_EQ(described.size(), rides.size());
@@ -162,7 +162,7 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
         ASSERT_FALSE(fit.empty());
         EXPECT_EQ(progressBefore + pages, events("onReadProgress").size()) << "one progress event a numbered page";
 
-        const RIDE_DESCRIPTION& ride = described[i];
+        const RideDescription& ride = described[i];
         const std::string name = std::to_string(ride.start.day) + "-" + std::to_string(ride.start.month) + "-" +
                                  std::to_string(ride.start.year % 100) + "_" + std::to_string(ride.start.hour) + "-" +
                                  std::to_string(ride.start.minute) + "-" + std::to_string(ride.start.second) + ".fit";
@@ -178,14 +178,14 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SystemDownloadOfModel, ::testing::Values(HeadUnitModel::ORVEK_GPS, HeadUnitModel::ORVEK_1),
+INSTANTIATE_TEST_SUITE_P(Models, SystemDownloadOfModel, ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
                          [](const ::testing::TestParamInfo<HeadUnitModel>& info) {
-                             return info.param == HeadUnitModel::ORVEK_GPS ? std::string("Gps") : std::string("Orvek1");
+                             return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
 TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGivesIt)
 {
-    SimulatedUnitRegistration clean(unitOf(HeadUnitModel::ORVEK_GPS, "CLEAN-7"));
+    SimulatedUnitRegistration clean(unitOf(HeadUnitModel::OrvekGps, "CLEAN-7"));
     connectTo("CLEAN-7");
     const uint16_t pages = clean.headUnit().rides()[2].pageCount;
     ASSERT_GE(pages, 4u);
@@ -195,10 +195,10 @@ TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGiv
 
     // The same unit serial number (7) as the clean unit, so the files may be equal byte for byte.
     // Request 1 connects, 2 asks for the ride, 3 on acknowledge pages.
-    FAULT_PLAN faults;
-    faults.droppedPages = {PAGE_DROP{1, 1}, PAGE_DROP{pages, 1}};
-    faults.damaged = {REQUEST_RANGE{5, 2}};
-    SimulatedUnitRegistration faulty(unitOf(HeadUnitModel::ORVEK_GPS, "FAULTY-7", faults));
+    FaultPlan faults;
+    faults.droppedPages = {PageDrop{1, 1}, PageDrop{pages, 1}};
+    faults.damaged = {RequestRange{5, 2}};
+    SimulatedUnitRegistration faulty(unitOf(HeadUnitModel::OrvekGps, "FAULTY-7", faults));
     connectTo("FAULTY-7");
     EXPECT_EQ(expected, download(2, pages));
     EXPECT_TRUE(events("onError").empty());
@@ -223,12 +223,12 @@ TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const uint16_t pages = SimulatedUnitRegistration(unitOf(HeadUnitModel::ORVEK_GPS, "PAGES")).headUnit().rides()[2].pageCount;
+        const uint16_t pages = SimulatedUnitRegistration(unitOf(HeadUnitModel::OrvekGps, "PAGES")).headUnit().rides()[2].pageCount;
         ASSERT_GE(pages, 2u);
-        FAULT_PLAN faults;
-        faults.droppedPages = {PAGE_DROP{row.page < 0 ? pages : static_cast<uint16_t>(row.page), row.times}};
+        FaultPlan faults;
+        faults.droppedPages = {PageDrop{row.page < 0 ? pages : static_cast<uint16_t>(row.page), row.times}};
         const std::string serial = "LOSSY-" + std::to_string(&row - rows);
-        SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, serial, faults));
+        SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, serial, faults));
         connectTo(serial);
         host->clearConsole();
         const size_t errors = events("onError").size();
@@ -248,9 +248,9 @@ TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed)
 
 TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed)
 {
-    FAULT_PLAN faults;
-    faults.silent = {REQUEST_RANGE{2, 0}};
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_1, "SIMQUIET", faults));
+    FaultPlan faults;
+    faults.silent = {RequestRange{2, 0}};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::Orvek1, "SIMQUIET", faults));
     connectTo("SIMQUIET");
     ASSERT_EQ(0u, api->getFreeSpace());
     ASSERT_TRUE(waitForEvent("onError"));
@@ -260,9 +260,9 @@ TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed)
 
 TEST_F(SystemDownload, ATrickledRideListIsReadWhole)
 {
-    FAULT_PLAN faults;
-    faults.rideListTrickle = TRICKLE{5, 300.0};
-    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::ORVEK_GPS, "SIMTRICKLE", faults));
+    FaultPlan faults;
+    faults.rideListTrickle = Trickle{5, 300.0};
+    SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMTRICKLE", faults));
     connectTo("SIMTRICKLE");
     // The pieces come closer together than the link's pause, so it waits for the whole list.
     EXPECT_EQ(DEFAULT_RIDE_COUNT, rideList().size());

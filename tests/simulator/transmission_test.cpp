@@ -11,8 +11,8 @@ constexpr size_t PAGE_WIRE = 4120;
 
 TEST(Transmission, AtTheLinesPaceTheLastPieceArrivesWhenItsLastByteHasCrossed)
 {
-    const LINE_PACE line = serialLinePace();
-    const TRANSMISSION plan = planTransmission(PAGE_WIRE, line, std::nullopt, 1000.0, 0.0);
+    const LinePace line = serialLinePace();
+    const Transmission plan = planTransmission(PAGE_WIRE, line, std::nullopt, 1000.0, 0.0);
     EXPECT_EQ((PAGE_WIRE + LINE_PIECE_SIZE - 1) / LINE_PIECE_SIZE, plan.pieces);
     const double lastPiece = 1000.0 + plan.delayMs + plan.gapMs * (plan.pieces - 1);
     EXPECT_DOUBLE_EQ(plan.endMs, lastPiece);
@@ -21,30 +21,30 @@ TEST(Transmission, AtTheLinesPaceTheLastPieceArrivesWhenItsLastByteHasCrossed)
 
 TEST(Transmission, AnAnswerWaitsForTheLineToBeFree)
 {
-    const TRANSMISSION first = planTransmission(PAGE_WIRE, serialLinePace(), std::nullopt, 0.0, 0.0);
-    const TRANSMISSION second = planTransmission(11, serialLinePace(), std::nullopt, 5.0, first.endMs);
+    const Transmission first = planTransmission(PAGE_WIRE, serialLinePace(), std::nullopt, 0.0, 0.0);
+    const Transmission second = planTransmission(11, serialLinePace(), std::nullopt, 5.0, first.endMs);
     EXPECT_GT(5.0 + second.delayMs, first.endMs);
     // A line that went quiet long ago does not hold an answer back.
-    const TRANSMISSION later = planTransmission(11, serialLinePace(), std::nullopt, 5000.0, first.endMs);
+    const Transmission later = planTransmission(11, serialLinePace(), std::nullopt, 5000.0, first.endMs);
     EXPECT_NEAR(serialLinePace().answerDelayMs + 11 / SERIAL_LINE_BYTES_PER_MS, later.delayMs, 1e-9);
 }
 
 TEST(Transmission, TrickleSpacesItsPiecesButNeverCloserThanTheLineAllows)
 {
-    const TRANSMISSION slow = planTransmission(66, immediatePace(), TRICKLE{4, 800.0}, 0.0, 0.0);
+    const Transmission slow = planTransmission(66, immediatePace(), Trickle{4, 800.0}, 0.0, 0.0);
     EXPECT_EQ(4u, slow.pieces);
     EXPECT_DOUBLE_EQ(800.0, slow.gapMs);
     EXPECT_DOUBLE_EQ(3 * 800.0, slow.endMs);
 
-    const TRANSMISSION tight = planTransmission(PAGE_WIRE, serialLinePace(), TRICKLE{2, 1.0}, 0.0, 0.0);
+    const Transmission tight = planTransmission(PAGE_WIRE, serialLinePace(), Trickle{2, 1.0}, 0.0, 0.0);
     EXPECT_NEAR(PAGE_WIRE / 2 / SERIAL_LINE_BYTES_PER_MS, tight.gapMs, 1e-9);
     // More pieces than bytes: one byte a piece.
-    EXPECT_EQ(3u, planTransmission(3, immediatePace(), TRICKLE{10, 5.0}, 0.0, 0.0).pieces);
+    EXPECT_EQ(3u, planTransmission(3, immediatePace(), Trickle{10, 5.0}, 0.0, 0.0).pieces);
 }
 
 TEST(Transmission, ImmediatePaceSendsTheAnswerWholeAtOnce)
 {
-    const TRANSMISSION plan = planTransmission(PAGE_WIRE, immediatePace(), std::nullopt, 42.0, 0.0);
+    const Transmission plan = planTransmission(PAGE_WIRE, immediatePace(), std::nullopt, 42.0, 0.0);
     EXPECT_EQ(1u, plan.pieces);
     EXPECT_DOUBLE_EQ(0.0, plan.delayMs);
     EXPECT_THROW(fasterPace(0.5), std::invalid_argument);

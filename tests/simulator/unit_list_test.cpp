@@ -19,13 +19,13 @@ using namespace simulator;
 
 TEST(UnitListParser, NamesModelsAndSerialNumbersWithDefaults)
 {
-    const std::vector<UNIT_DESCRIPTION> units = parseSimulatedUnits(" gps:SIM00001 ; ;orvek1:SIM-2.b_c;");
+    const std::vector<UnitDescription> units = parseSimulatedUnits(" gps:SIM00001 ; ;orvek1:SIM-2.b_c;");
     ASSERT_EQ(2u, units.size());
-    EXPECT_EQ(HeadUnitModel::ORVEK_GPS, units[0].model);
+    EXPECT_EQ(HeadUnitModel::OrvekGps, units[0].model);
     EXPECT_EQ("SIM00001", units[0].serialNumber);
-    EXPECT_EQ(HeadUnitModel::ORVEK_1, units[1].model);
+    EXPECT_EQ(HeadUnitModel::Orvek1, units[1].model);
     EXPECT_EQ("SIM-2.b_c", units[1].serialNumber);
-    for (const UNIT_DESCRIPTION& unit : units) {
+    for (const UnitDescription& unit : units) {
         EXPECT_FALSE(unit.rides) << "the default rides";
         EXPECT_DOUBLE_EQ(SERIAL_LINE_BYTES_PER_MS, unit.pace.bytesPerMs);
         EXPECT_TRUE(unit.faults.silent.empty() && unit.faults.damaged.empty() && unit.faults.droppedPages.empty());
@@ -36,7 +36,7 @@ TEST(UnitListParser, NamesModelsAndSerialNumbersWithDefaults)
 
 TEST(UnitListParser, ReadsRidesPaceAndEveryFault)
 {
-    const std::vector<UNIT_DESCRIPTION> units = parseSimulatedUnits(
+    const std::vector<UnitDescription> units = parseSimulatedUnits(
         "gps:A,rides=0,pace=fast;gps:B,rides=2,pace=2.5;"
         "orvek1:C, silent=3, silent=5-7,silent=9-,damage=2-2,trickle=4x800,drop=1,drop=3x2");
     ASSERT_EQ(3u, units.size());
@@ -47,7 +47,7 @@ TEST(UnitListParser, ReadsRidesPaceAndEveryFault)
     EXPECT_EQ(2u, units[1].rides->size());
     EXPECT_DOUBLE_EQ(2.5 * SERIAL_LINE_BYTES_PER_MS, units[1].pace.bytesPerMs);
 
-    const FAULT_PLAN& faults = units[2].faults;
+    const FaultPlan& faults = units[2].faults;
     ASSERT_EQ(3u, faults.silent.size());
     const std::vector<std::pair<uint32_t, uint32_t>> silent = {{faults.silent[0].first, faults.silent[0].count},
                                                               {faults.silent[1].first, faults.silent[1].count},
@@ -136,7 +136,7 @@ TEST_F(EnvironmentUnitsTest, RegistersEachUnitOnceHoweverOftenItIsCalled)
     EXPECT_EQ(2u, registerSimulatedUnitsFromEnvironment());
     const auto gps = ftd2xx::SimulatedDeviceRegistry::find("ENV00001");
     ASSERT_TRUE(gps);
-    EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::ORVEK_GPS), gps->info().description);
+    EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::OrvekGps), gps->info().description);
     ASSERT_TRUE(ftd2xx::SimulatedDeviceRegistry::find("ENV00002"));
 
     EXPECT_EQ(0u, registerSimulatedUnitsFromEnvironment());

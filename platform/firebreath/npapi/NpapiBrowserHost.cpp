@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kShutDown = "The browser host has shut down";
+const char* const SHUT_DOWN_MESSAGE = "The browser host has shut down";
 
 struct Ticket {
     NpapiBrowserHost* owner;
@@ -52,7 +52,7 @@ NpapiBrowserHost::~NpapiBrowserHost() {
 }
 
 FB::DOM::WindowPtr NpapiBrowserHost::getDOMWindow() {
-    if (isShutDown()) throw FB::script_error(kShutDown);
+    if (isShutDown()) throw FB::script_error(SHUT_DOWN_MESSAGE);
     if (!isMainThread())
         return CallOnMainThread<FB::DOM::WindowPtr>([this] { return getDOMWindow(); });
     NPObject* window = windowObject();
@@ -75,7 +75,7 @@ void NpapiBrowserHost::freeRetainedObjects() {
 bool NpapiBrowserHost::isMainThread() const { return NpapiBrowser::isMainThread(); }
 
 NPP NpapiBrowserHost::instance() const {
-    if (isShutDown()) throw FB::script_error(kShutDown);
+    if (isShutDown()) throw FB::script_error(SHUT_DOWN_MESSAGE);
     return m_instance;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kForwarderSource =
+const char* const FORWARDER_SOURCE =
     "(function(method,element,type,listener,capture){"
     "var target=window.EventTarget?EventTarget.prototype:Node.prototype;"
     "return target[method].call(element,type,listener,capture);})";
@@ -155,7 +155,7 @@ FB::variant NpapiScriptableObject::forwardToElement(const std::string& name, con
     const NPNetscapeFuncs& funcs = NpapiBrowser::funcs();
     if (!m_domForwarder) {
         NPObject* window = host->windowObject();
-        NPString source = {kForwarderSource, static_cast<uint32_t>(std::strlen(kForwarderSource))};
+        NPString source = {FORWARDER_SOURCE, static_cast<uint32_t>(std::strlen(FORWARDER_SOURCE))};
         NpapiVariant made;
         if (!window || !funcs.evaluate || !funcs.evaluate(instance, window, &source, made.get()) ||
             made.get()->type != NPVariantType_Object)

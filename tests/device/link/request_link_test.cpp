@@ -19,7 +19,7 @@
 #include <vector>
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 
 namespace {
 
@@ -103,14 +103,14 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
         answered.push_back(frame.ticket);
         lengths.push_back(frame.length);
     };
-    responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+    responder->enqueue(SimulatedReply::answer(versionAnswer()));
     const RequestTicket first = send(buildVersionRequest(), handlers);
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return !answered.empty();
     }));
     link->markConnected();
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     const RequestTicket second = send(buildFreeSpaceRequest(), handlers);
     EXPECT_NE(first, second);
 
@@ -134,7 +134,7 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
 // A stop flushes the device before what the owner ends with it runs; a stopped ticket commits
 // nothing more. Before any connect answer, silence reaches the owner as no answer, with its ticket.
 TEST_F(RequestLinkAlone, AStopFlushesBeforeTheOwnerEndsItsRequestAndSilenceReachesTheOwner) {
-    responder->setFallback(SIMULATED_REPLY::silence());
+    responder->setFallback(SimulatedReply::silence());
     const RequestTicket ticket = send(buildVersionRequest(), RequestHandlers());
     device->clearCalls();
     std::vector<Call> flushed;
@@ -183,9 +183,9 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
         row = &current;
         device->clearCalls();
         answers = 0;
-        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
-        responder->enqueue(SIMULATED_REPLY::silence());
-        responder->enqueue(SIMULATED_REPLY::answer(versionAnswer()));
+        responder->enqueue(SimulatedReply::answer(versionAnswer()));
+        responder->enqueue(SimulatedReply::silence());
+        responder->enqueue(SimulatedReply::answer(versionAnswer()));
         send(request, first);
         ASSERT_TRUE(device->waitForCalls(Call::Write, 3, 20 * RESPONSE_TIMEOUT_MS));
         const auto writes = device->writes();

@@ -7,12 +7,12 @@ namespace {
 using HandleChecks = SimulatedDeviceFixture;
 
 // Every driver call that takes a handle, with harmless arguments.
-struct HANDLE_CALL {
+struct HandleCall {
     const char* name;
     std::function<FT_STATUS(FT_HANDLE)> invoke;
 };
 
-std::vector<HANDLE_CALL> everyHandleCall()
+std::vector<HandleCall> everyHandleCall()
 {
     static uint8_t buffer[8];
     static DWORD count;
@@ -54,7 +54,7 @@ TEST_F(HandleChecks, NullClosedUnknownAndForeignHandlesAreRefusedByEveryCall)
         {"an event handle", event},
     };
     for (const auto& bad : badHandles) {
-        for (const HANDLE_CALL& call : everyHandleCall()) {
+        for (const HandleCall& call : everyHandleCall()) {
             SCOPED_TRACE(std::string(bad.name) + " / " + call.name);
             EXPECT_EQ(FT_INVALID_HANDLE, call.invoke(bad.handle));
         }

@@ -12,7 +12,7 @@
 namespace {
 
 using ftd2xx::Call;
-using ftd2xx::SIMULATED_REPLY;
+using ftd2xx::SimulatedReply;
 using SimulatedPort = SimulatedDeviceFixture;
 
 const std::vector<uint8_t> REQUEST = {0x10, 0x02, 0x01, 0x20, 0x00, 0x00, 0x33};
@@ -53,7 +53,7 @@ TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks)
     const FT_HANDLE h = open();
     const HANDLE event = registerEvent();
     // Pieces of 3, 4 and 4 bytes at 500, 700 and 900 clock ms after the write.
-    m_responder->enqueue(SIMULATED_REPLY::answer(ANSWER, 500.0, 3, 200.0));
+    m_responder->enqueue(SimulatedReply::answer(ANSWER, 500.0, 3, 200.0));
     ASSERT_EQ(FT_OK, write(REQUEST));
     const double written = m_device->calls(Call::Write).at(0).clockMs;
 
@@ -89,7 +89,7 @@ TEST_F(SimulatedPort, SilenceLeavesTheEventUnsignalledForTheWholeWait)
 TEST_F(SimulatedPort, ModemStatusEventSignalsWithoutData)
 {
     open();
-    SIMULATED_REPLY statusOnly;
+    SimulatedReply statusOnly;
     statusOnly.modemStatusEvent = true;
     statusOnly.delayMs = 100.0;
 
@@ -153,7 +153,7 @@ TEST_F(SimulatedPort, FailedWriteIsNotAnswered)
 {
     open();
     const HANDLE event = registerEvent();
-    m_responder->setFallback(SIMULATED_REPLY::answer(ANSWER));
+    m_responder->setFallback(SimulatedReply::answer(ANSWER));
     m_device->failEvery(Call::Write, FT_IO_ERROR);
     EXPECT_EQ(FT_IO_ERROR, write(REQUEST));
     EXPECT_EQ(FT_IO_ERROR, write(REQUEST));
@@ -241,7 +241,7 @@ TEST_F(SimulatedPort, StoppedInTaskHoldsBytesBackUntilRestartOrPurge)
 TEST_F(SimulatedPort, AnswersStillOnTheirWayAreLostWhenThePortCloses)
 {
     const FT_HANDLE h = open();
-    m_responder->enqueue(SIMULATED_REPLY::answer(ANSWER, 1000.0));
+    m_responder->enqueue(SimulatedReply::answer(ANSWER, 1000.0));
     ASSERT_EQ(FT_OK, write(REQUEST));
     ASSERT_EQ(FT_OK, FT_Close(h));
     open();
@@ -256,7 +256,7 @@ TEST_F(SimulatedPort, PurgeDoesNotStopAnAnswerTheDeviceIsStillSending)
     win32::ScopedClockRate realTime(1.0);
     const FT_HANDLE h = open();
     const HANDLE event = registerEvent();
-    m_responder->enqueue(SIMULATED_REPLY::answer(ANSWER, 300.0));
+    m_responder->enqueue(SimulatedReply::answer(ANSWER, 300.0));
     ASSERT_EQ(FT_OK, write(REQUEST));
     ASSERT_EQ(FT_OK, FT_Purge(h, FT_PURGE_RX | FT_PURGE_TX));
     ASSERT_EQ(0u, waiting()) << "the machine is too slow for this test";
@@ -288,7 +288,7 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle)
     const FT_HANDLE h = open();
     ASSERT_EQ(FT_OK, FT_SetTimeouts(h, 10, 10));
     const HANDLE event = registerEvent();
-    m_responder->setFallback(SIMULATED_REPLY::answer(ANSWER, 0.0, 4, 1.0));
+    m_responder->setFallback(SimulatedReply::answer(ANSWER, 0.0, 4, 1.0));
     std::vector<std::future<FT_STATUS>> workers;
     for (int i = 0; i < 4; ++i) {
         workers.push_back(std::async(std::launch::async, [h, event] {

@@ -29,7 +29,7 @@ std::string nameOf(NPIdentifier id) {
 
 // ---- the page's objects
 struct FakeObject : NPObject {
-    enum Kind { Plain, Array, Function } kind = Plain;
+    enum Kind { PLAIN, ARRAY, FUNCTION } kind = PLAIN;
     std::map<std::string, NPVariant> properties;  // owned values
     FakeBrowser::Function call;
 };
@@ -105,12 +105,12 @@ bool fakeHasMethod(NPObject* object, NPIdentifier name) {
     auto found = fake->properties.find(nameOf(name));
     return found != fake->properties.end() && found->second.type == NPVariantType_Object &&
            asFake(found->second.value.objectValue) &&
-           asFake(found->second.value.objectValue)->kind == FakeObject::Function;
+           asFake(found->second.value.objectValue)->kind == FakeObject::FUNCTION;
 }
 
 bool fakeInvokeDefault(NPObject* object, const NPVariant* args, uint32_t count, NPVariant* result) {
     auto* fake = static_cast<FakeObject*>(object);
-    if (fake->kind != FakeObject::Function || !fake->call) return false;
+    if (fake->kind != FakeObject::FUNCTION || !fake->call) return false;
     return fake->call(args, count, result);
 }
 
@@ -123,7 +123,7 @@ bool fakeInvoke(NPObject* object, NPIdentifier name, const NPVariant* args, uint
 bool fakeHasProperty(NPObject* object, NPIdentifier name) {
     auto* fake = static_cast<FakeObject*>(object);
     const std::string key = nameOf(name);
-    return fake->properties.count(key) || (fake->kind == FakeObject::Array && key == "length");
+    return fake->properties.count(key) || (fake->kind == FakeObject::ARRAY && key == "length");
 }
 
 bool fakeGetProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
@@ -131,7 +131,7 @@ bool fakeGetProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
     const std::string key = nameOf(name);
     result->type = NPVariantType_Void;
     result->value.objectValue = nullptr;
-    if (fake->kind == FakeObject::Array && key == "length") {
+    if (fake->kind == FakeObject::ARRAY && key == "length") {
         result->type = NPVariantType_Int32;
         result->value.intValue = static_cast<int32_t>(arrayLength(fake));
         return true;
@@ -230,7 +230,7 @@ bool npnEvaluate(NPP, NPObject*, NPString* script, NPVariant* result) {
     g_browser->recordEvaluated(std::string(script->UTF8Characters, script->UTF8Length));
     // Every script the bridge evaluates makes a function; this one records how it is called.
     FakeBrowser* browser = g_browser;
-    FakeObject* function = makeFake(FakeObject::Function, [browser](const NPVariant* args, uint32_t count, NPVariant*) {
+    FakeObject* function = makeFake(FakeObject::FUNCTION, [browser](const NPVariant* args, uint32_t count, NPVariant*) {
         std::string line = "evaluated(";
         for (uint32_t i = 0; i < count; ++i) line += (i ? "," : "") + FakeBrowser::describe(args[i]);
         browser->recordConsoleLine(line + ")");
@@ -291,10 +291,10 @@ void npnAsyncCall(NPP, void (*func)(void*), void* data) { g_browser->enqueue(fun
 
 FakeBrowser::FakeBrowser() : m_mainThread(std::this_thread::get_id()) {
     g_browser = this;
-    m_window = makeFake(FakeObject::Plain);
-    m_element = makeFake(FakeObject::Plain);
+    m_window = makeFake(FakeObject::PLAIN);
+    m_element = makeFake(FakeObject::PLAIN);
 
-    NPObject* console = makeFake(FakeObject::Plain);
+    NPObject* console = makeFake(FakeObject::PLAIN);
     NPObject* log = newFunction([this](const NPVariant* args, uint32_t count, NPVariant*) {
         std::string line;
         for (uint32_t i = 0; i < count; ++i) line += (i ? " " : "") + describe(args[i]);
@@ -366,9 +366,9 @@ NPNetscapeFuncs FakeBrowser::funcs() const {
     return funcs;
 }
 
-NPObject* FakeBrowser::newObject() { return makeFake(FakeObject::Plain); }
-NPObject* FakeBrowser::newArray() { return makeFake(FakeObject::Array); }
-NPObject* FakeBrowser::newFunction(Function call) { return makeFake(FakeObject::Function, std::move(call)); }
+NPObject* FakeBrowser::newObject() { return makeFake(FakeObject::PLAIN); }
+NPObject* FakeBrowser::newArray() { return makeFake(FakeObject::ARRAY); }
+NPObject* FakeBrowser::newFunction(Function call) { return makeFake(FakeObject::FUNCTION, std::move(call)); }
 
 void FakeBrowser::put(NPObject* object, const std::string& name, const NPVariant& value) {
     fakeSetProperty(object, npnStringIdentifier(name.c_str()), &value);
@@ -376,7 +376,7 @@ void FakeBrowser::put(NPObject* object, const std::string& name, const NPVariant
 
 bool FakeBrowser::isArray(NPObject* object) {
     FakeObject* fake = asFake(object);
-    return fake && fake->kind == FakeObject::Array;
+    return fake && fake->kind == FakeObject::ARRAY;
 }
 
 bool FakeBrowser::invoke(NPObject* object, const std::string& method, std::vector<NPVariant> args,
@@ -417,9 +417,9 @@ std::string FakeBrowser::describe(const NPVariant& value) {
     }
     FakeObject* fake = asFake(value.value.objectValue);
     if (!fake) return "plugin-object";
-    if (fake->kind == FakeObject::Function) return "function";
+    if (fake->kind == FakeObject::FUNCTION) return "function";
     std::string text;
-    if (fake->kind == FakeObject::Array) {
+    if (fake->kind == FakeObject::ARRAY) {
         const uint32_t length = arrayLength(fake);
         for (uint32_t i = 0; i < length; ++i) {
             auto found = fake->properties.find(std::to_string(i));
