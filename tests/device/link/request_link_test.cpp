@@ -131,10 +131,20 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
     EXPECT_EQ(lengths, std::vector<uint32_t>{6 + 5});
 }
 
+// Before any connect answer, silence reaches the owner as no answer, with its request's ticket.
 // A stop flushes the device before what the owner ends with it runs; a stopped ticket commits
-// nothing more. Before any connect answer, silence reaches the owner as no answer, with its ticket.
-TEST_F(RequestLinkAlone, AStopFlushesBeforeTheOwnerEndsItsRequestAndSilenceReachesTheOwner) {
+// nothing more.
+TEST_F(RequestLinkAlone, SilenceReachesTheOwnerAndAStopFlushesBeforeTheOwnerEndsItsRequest) {
     responder->setFallback(SimulatedReply::silence());
+    const RequestTicket unanswered = send(buildVersionRequest(), RequestHandlers());
+    ASSERT_TRUE(waitUntil([&] { return !owner.failures().empty(); }));
+    const auto failures = owner.failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, unanswered);
+    EXPECT_EQ(failures[0].second, ERROR_NO_ANSWER);
+
+    // Connected from here on, so the stopped request's own silence ends quietly.
+    link->markConnected();
     const RequestTicket ticket = send(buildVersionRequest(), RequestHandlers());
     device->clearCalls();
     std::vector<Call> flushed;
@@ -144,13 +154,6 @@ TEST_F(RequestLinkAlone, AStopFlushesBeforeTheOwnerEndsItsRequestAndSilenceReach
     EXPECT_EQ(flushed, (std::vector<Call>{Call::StopInTask, Call::Purge, Call::RestartInTask, Call::ResetDevice}));
     EXPECT_FALSE(link->commitIfCurrent(ticket, [] {}));
     EXPECT_FALSE(link->stop(ticket, [] {}));
-
-    const RequestTicket unanswered = send(buildVersionRequest(), RequestHandlers());
-    ASSERT_TRUE(device->waitForCalls(Call::ResetDevice, 2, 10 * RESPONSE_TIMEOUT_MS));  // the error's flush
-    const auto failures = owner.failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].first, unanswered);
-    EXPECT_EQ(failures[0].second, ERROR_NO_ANSWER);
 }
 
 // After silence, a resend writes the alternative request that a step of the request before set
