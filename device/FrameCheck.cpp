@@ -5,7 +5,7 @@
 namespace {
 
 // Command, attribute and the two length bytes.
-constexpr unsigned HEADER_FIELD_BYTES = 4;
+constexpr unsigned HEADER_FIELD_BYTES = FRAME_HEADER_SIZE - FRAME_COMMAND_OFFSET;
 
 void writeLog(const FrameLog& log, const FB::VariantList& parts) {
     if (log) log(parts);

@@ -144,7 +144,7 @@ fit::FileIdMesg FitFileEncoder::getFileIdMessage() {
     fileId.SetManufacturer(FIT_MANUFACTURER_ID);
     fileId.SetProduct(FIT_PRODUCT_ID);
     fileId.SetSerialNumber(getSerialNumber());
-    fileId.SetType(4);  // activity
+    fileId.SetType(fit::FILE_ACTIVITY);
     fileId.SetTimeCreated(static_cast<uint32_t>(static_cast<uint64_t>(win32::crtTime()) - getFitEpoch()));
     return fileId;
 }
@@ -158,7 +158,7 @@ fit::SoftwareMesg FitFileEncoder::getSoftwareMessage() {
 fit::DeviceInfoMesg FitFileEncoder::getDeviceInfoMessage(uint32_t timestamp) {
     fit::DeviceInfoMesg deviceInfo;
     deviceInfo.SetTimestamp(timestamp);
-    deviceInfo.SetDeviceIndex(0);  // the creator
+    deviceInfo.SetDeviceIndex(fit::DEVICE_INDEX_CREATOR);
     deviceInfo.SetDeviceType(1);
     deviceInfo.SetManufacturer(FIT_MANUFACTURER_ID);
     deviceInfo.SetSerialNumber(getSerialNumber());
@@ -166,13 +166,13 @@ fit::DeviceInfoMesg FitFileEncoder::getDeviceInfoMessage(uint32_t timestamp) {
 }
 
 fit::EventMesg FitFileEncoder::getTimerStartEventMessage(uint32_t timestamp) {
-    fit::EventMesg event = eventMessage(timestamp, 0 /* timer */, 0 /* start */, 0);
-    event.SetTimerTrigger(1);  // auto
+    fit::EventMesg event = eventMessage(timestamp, fit::EVENT_TIMER, fit::EVENT_TYPE_START, 0);
+    event.SetTimerTrigger(fit::TIMER_TRIGGER_AUTO);
     return event;
 }
 
 fit::EventMesg FitFileEncoder::getSessionStopEventMessage(uint32_t timestamp) {
-    fit::EventMesg event = eventMessage(timestamp, 8 /* session */, 9 /* stop_disable_all */, 1);
+    fit::EventMesg event = eventMessage(timestamp, fit::EVENT_SESSION, fit::EVENT_TYPE_STOP_DISABLE_ALL, 1);
     event.SetData(1);
     return event;
 }
@@ -182,7 +182,7 @@ fit::SessionMesg FitFileEncoder::getSessionMessage(uint32_t timestamp) {
     session.SetTimestamp(timestamp);
     session.SetStartTime(getStartTime());
     setSessionStartPosition(session);
-    session.SetSport(2);  // cycling
+    session.SetSport(fit::SPORT_CYCLING);
     session.SetTotalElapsedTime(getTotalTime());
     session.SetTotalTimerTime(getRideTime());
     session.SetTotalDistance(getTotalDistance());
@@ -195,9 +195,9 @@ fit::ActivityMesg FitFileEncoder::getActivityMessage(uint32_t timestamp) {
     activity.SetNumSessions(1);
     activity.SetTimestamp(timestamp);
     activity.SetTotalTimerTime(getRideTime());
-    activity.SetType(0);        // manual
-    activity.SetEvent(26);      // activity
-    activity.SetEventType(1);   // stop
+    activity.SetType(fit::ACTIVITY_MANUAL);
+    activity.SetEvent(fit::EVENT_ACTIVITY);
+    activity.SetEventType(fit::EVENT_TYPE_STOP);
     activity.SetLocalTimestamp(timestamp);
     return activity;
 }

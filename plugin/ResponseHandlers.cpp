@@ -5,6 +5,7 @@
 
 #include "AntSensors.h"
 #include "FirmwareVersion.h"
+#include "FrameFormat.h"
 #include "FreeSpace.h"
 #include "KestovanOrvekPluginAPI.h"
 #include "RideSummaries.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-// The first payload byte of the connect answer names the model.
-const uint32_t MODEL_BYTE_OFFSET = 6;
+// The connect answer is the version answer: its model byte names the model.
+const uint32_t MODEL_BYTE_OFFSET = FRAME_PAYLOAD_OFFSET + VERSION_INFO_MODEL_OFFSET;
 
 void report(KestovanOrvekPluginAPI& api, const RequestTicket& ticket, const std::optional<FB::VariantMap>& result) {
     if (result)

@@ -2,22 +2,25 @@
 // the ride's FIT file, or onError. Every step after the first runs on the reader thread, inside
 // the handler of the answer it works on.
 //
-// Page answer, after the frame check: bytes 0-5 header, 6-7 the page number (little endian,
-// 0xFFFF marks the final page), 8-4103 the page; the header answer's payload starts at byte 6.
+// Page answer, after the frame check: the frame header, then a payload of the page number (2 bytes,
+// little endian, 0xFFFF marks the final page) and the page; the header answer's payload is the
+// ride header.
 #include "KestovanOrvekPluginAPI.h"
 
 #include "CommandFrame.h"
 #include "FitFileEncoder.h"
 #include "FitFileEncoderOrvek.h"
 #include "FitFileEncoderOrvekGps.h"
+#include "FrameFormat.h"
 #include "SystemInfo.h"
 
 #include <new>
 
 namespace {
-const uint32_t PAGE_NUMBER_OFFSET = 6;
-const uint32_t PAGE_DATA_OFFSET = 8;
-const uint32_t HEADER_OFFSET = 6;
+const uint32_t PAGE_NUMBER_OFFSET = FRAME_PAYLOAD_OFFSET;
+const uint16_t PAGE_NUMBER_WIDTH = 2;
+const uint32_t PAGE_DATA_OFFSET = PAGE_NUMBER_OFFSET + PAGE_NUMBER_WIDTH;
+const uint32_t HEADER_OFFSET = FRAME_PAYLOAD_OFFSET;
 }
 
 uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
@@ -69,7 +72,7 @@ void KestovanOrvekPluginAPI::proccessRideDetail(const RequestTicket& ticket, con
     if (!encoder) return failRide(ticket);
     // A page answer too short to hold its page is damaged beyond a resend's help.
     if (length < PAGE_DATA_OFFSET + RIDE_BLOCK_SIZE) return failRide(ticket);
-    const uint16_t page = static_cast<uint16_t>(readLittleEndian(2, frame + PAGE_NUMBER_OFFSET));
+    const uint16_t page = static_cast<uint16_t>(readLittleEndian(PAGE_NUMBER_WIDTH, frame + PAGE_NUMBER_OFFSET));
     if (page != LAST_PAGE_NUMBER) {
         if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide(ticket);
         // The counter belongs to the newest download: a cancelled one leaves it alone.

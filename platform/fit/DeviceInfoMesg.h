@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Mesg.h"
+#include "ProfileTypes.h"
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ public:
     DeviceInfoMesg() : Mesg(NUMBER) {}
 
     void SetTimestamp(uint32_t timestamp) { setNumber(TIMESTAMP_FIELD, BASE_UINT32, timestamp); }
-    // 0 = the creator
+    // DEVICE_INDEX_CREATOR
     void SetDeviceIndex(uint8_t deviceIndex) { setNumber(0, BASE_UINT8, deviceIndex); }
     void SetDeviceType(uint8_t deviceType) { setNumber(1, BASE_UINT8, deviceType); }
     void SetManufacturer(uint16_t manufacturer) { setNumber(2, BASE_UINT16, manufacturer); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Mesg.h"
+#include "ProfileTypes.h"
 
 #include <cstdint>
 
@@ -15,12 +16,12 @@ public:
     EventMesg() : Mesg(NUMBER) {}
 
     void SetTimestamp(uint32_t timestamp) { setNumber(TIMESTAMP_FIELD, BASE_UINT32, timestamp); }
-    // 0 = timer, 8 = session, 26 = activity
+    // EVENT_TIMER, EVENT_SESSION, EVENT_ACTIVITY
     void SetEvent(uint8_t event) { setNumber(0, BASE_ENUM, event); }
-    // 0 = start, 1 = stop, 9 = stop_disable_all
+    // EVENT_TYPE_START, EVENT_TYPE_STOP, EVENT_TYPE_STOP_DISABLE_ALL
     void SetEventType(uint8_t eventType) { setNumber(1, BASE_ENUM, eventType); }
     void SetData(uint32_t data) { setNumber(3, BASE_UINT32, data); }
-    // the data field of a timer event; 1 = auto
+    // the data field of a timer event; TIMER_TRIGGER_AUTO
     void SetTimerTrigger(uint32_t timerTrigger) { setNumber(3, BASE_UINT32, timerTrigger); }
     void SetEventGroup(uint8_t eventGroup) { setNumber(4, BASE_UINT8, eventGroup); }
 };

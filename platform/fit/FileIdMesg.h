@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Mesg.h"
+#include "ProfileTypes.h"
 
 #include <cstdint>
 
@@ -14,7 +15,7 @@ public:
 
     FileIdMesg() : Mesg(NUMBER) {}
 
-    // 4 = activity
+    // FILE_ACTIVITY
     void SetType(uint8_t type) { setNumber(0, BASE_ENUM, type); }
     void SetManufacturer(uint16_t manufacturer) { setNumber(1, BASE_UINT16, manufacturer); }
     void SetProduct(uint16_t product) { setNumber(2, BASE_UINT16, product); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Mesg.h"
+#include "ProfileTypes.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ public:
     void SetStartTime(uint32_t startTime) { setNumber(2, BASE_UINT32, startTime); }
     void SetStartPositionLat(int32_t semicircles) { setNumber(3, BASE_SINT32, semicircles); }
     void SetStartPositionLong(int32_t semicircles) { setNumber(4, BASE_SINT32, semicircles); }
-    // 2 = cycling
+    // SPORT_CYCLING
     void SetSport(uint8_t sport) { setNumber(5, BASE_ENUM, sport); }
     void SetTotalElapsedTime(float seconds) { setNumber(7, BASE_UINT32, seconds, 1000.0, 0.0); }
     void SetTotalTimerTime(float seconds) { setNumber(8, BASE_UINT32, seconds, 1000.0, 0.0); }

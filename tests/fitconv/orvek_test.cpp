@@ -64,12 +64,12 @@ TEST_F(OrvekEncoder, WritesTheRideImageAsAnActivity) {
     EXPECT_EQ(fileId["serialNumber"].number(), SERIAL);
     EXPECT_EQ(fileId["manufacturer"].number(), 9);
     EXPECT_EQ(fileId["product"].number(), 1);
-    EXPECT_EQ(fileId["type"].number(), 4);
+    EXPECT_EQ(report.decoded("fileId", 0)["type"].text(), "activity");
     EXPECT_EQ(fileId["timeCreated"].number(), static_cast<double>(now - 631062000));
     const JsonValue& deviceInfo = report.raw("deviceInfo", 0);
     EXPECT_EQ(deviceInfo["timestamp"].number(), start);
     EXPECT_EQ(deviceInfo["serialNumber"].number(), SERIAL);
-    EXPECT_EQ(deviceInfo["deviceIndex"].number(), 0);
+    EXPECT_EQ(report.decoded("deviceInfo", 0)["deviceIndex"].text(), "creator");
     EXPECT_EQ(deviceInfo["deviceType"].number(), 1);
     EXPECT_EQ(deviceInfo["manufacturer"].number(), 9);
 
@@ -103,7 +103,7 @@ TEST_F(OrvekEncoder, WritesTheRideImageAsAnActivity) {
     const JsonValue& session = report.raw("session", 0);
     EXPECT_EQ(session["timestamp"].number(), end);
     EXPECT_EQ(session["startTime"].number(), start);
-    EXPECT_EQ(session["sport"].number(), 2);
+    EXPECT_EQ(report.decoded("session", 0)["sport"].text(), "cycling");
     EXPECT_EQ(session["totalElapsedTime"].number(), 3725000);
     EXPECT_EQ(session["totalTimerTime"].number(), 3600000);
     EXPECT_EQ(session["totalDistance"].number(), 1234500);  // 12,345,678 mm is 12345 m
@@ -114,18 +114,20 @@ TEST_F(OrvekEncoder, WritesTheRideImageAsAnActivity) {
     EXPECT_EQ(activity["localTimestamp"].number(), end);
     EXPECT_EQ(activity["totalTimerTime"].number(), 3600000);
     EXPECT_EQ(activity["numSessions"].number(), 1);
-    EXPECT_EQ(activity["event"].number(), 26);
-    EXPECT_EQ(activity["eventType"].number(), 1);
+    EXPECT_EQ(report.decoded("activity", 0)["type"].text(), "manual");
+    EXPECT_EQ(report.decoded("activity", 0)["event"].text(), "activity");
+    EXPECT_EQ(report.decoded("activity", 0)["eventType"].text(), "stop");
     const JsonValue& timerStart = report.raw("event", 0);
     EXPECT_EQ(timerStart["timestamp"].number(), start);
-    EXPECT_EQ(timerStart["event"].number(), 0);
-    EXPECT_EQ(timerStart["eventType"].number(), 0);
+    EXPECT_EQ(report.decoded("event", 0)["event"].text(), "timer");
+    EXPECT_EQ(report.decoded("event", 0)["eventType"].text(), "start");
     EXPECT_EQ(timerStart["eventGroup"].number(), 0);
     EXPECT_EQ(timerStart["data"].number(), 1);
+    EXPECT_EQ(report.decoded("event", 0)["timerTrigger"].text(), "auto");
     const JsonValue& sessionStop = report.raw("event", 1);
     EXPECT_EQ(sessionStop["timestamp"].number(), end);
-    EXPECT_EQ(sessionStop["event"].number(), 8);
-    EXPECT_EQ(sessionStop["eventType"].number(), 9);
+    EXPECT_EQ(report.decoded("event", 1)["event"].text(), "session");
+    EXPECT_EQ(report.decoded("event", 1)["eventType"].text(), "stopDisableAll");
     EXPECT_EQ(sessionStop["eventGroup"].number(), 1);
     EXPECT_EQ(sessionStop["data"].number(), 1);
 

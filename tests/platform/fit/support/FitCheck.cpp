@@ -45,6 +45,10 @@ const JsonValue& FitCheckReport::raw(const std::string& name, size_t index) cons
     return json["messages"][name][index]["raw"];
 }
 
+const JsonValue& FitCheckReport::decoded(const std::string& name, size_t index) const {
+    return json["messages"][name][index]["value"];
+}
+
 size_t FitCheckReport::count(const std::string& name) const {
     const JsonValue& value = json["counts"][name];
     return value.isNull() ? 0 : static_cast<size_t>(value.number());

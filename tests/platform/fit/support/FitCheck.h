@@ -19,6 +19,9 @@ struct FitCheckReport {
     bool passed() const { return exitCode == 0; }
     // report.messages.<name>[index].raw: the values as stored, date_time as FIT seconds.
     const JsonValue& raw(const std::string& name, size_t index) const;
+    // report.messages.<name>[index].value: the values as the checker reads them with its own
+    // profile, enum values by name (e.g. "timer").
+    const JsonValue& decoded(const std::string& name, size_t index) const;
     size_t count(const std::string& name) const;  // report.counts.<name>, 0 when absent
 };
 
