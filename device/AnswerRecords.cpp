@@ -1,7 +1,7 @@
-#include "AnswerRecords.h"
+#include "device/AnswerRecords.h"
 
-#include "ByteFields.h"
-#include "FrameFormat.h"
+#include "device/ByteFields.h"
+#include "device/FrameFormat.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // frame announces and frameLength.
 #pragma once
 
-#include "RecordLayout.h"
-#include "variant.h"
+#include "device/RecordLayout.h"
+#include "platform/firebreath/variant.h"
 
 #include <optional>
 

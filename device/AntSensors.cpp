@@ -1,6 +1,6 @@
-#include "AntSensors.h"
+#include "device/AntSensors.h"
 
-#include "AnswerRecords.h"
+#include "device/AnswerRecords.h"
 
 namespace {
 

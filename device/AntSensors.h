@@ -3,7 +3,7 @@
 // first-generation unit.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "ByteFields.h"
+#include "device/ByteFields.h"
 
 #include <algorithm>
 

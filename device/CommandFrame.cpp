@@ -1,4 +1,4 @@
-#include "CommandFrame.h"
+#include "device/CommandFrame.h"
 
 #include <cstddef>
 #include <utility>

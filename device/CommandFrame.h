@@ -8,7 +8,7 @@
 //   DLE STX cmd attr len=2 page low (doubled) page high, sum 0x22+0x20+0x02+0x10+0x00 = 0x54
 #pragma once
 
-#include "FrameFormat.h"
+#include "device/FrameFormat.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "FirmwareVersion.h"
+#include "device/FirmwareVersion.h"
 
-#include "AnswerRecords.h"
-#include "FrameFormat.h"
+#include "device/AnswerRecords.h"
+#include "device/FrameFormat.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // models apart when a device is connected.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <optional>
 

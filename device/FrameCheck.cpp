@@ -1,6 +1,6 @@
-#include "FrameCheck.h"
+#include "device/FrameCheck.h"
 
-#include "FrameFormat.h"
+#include "device/FrameFormat.h"
 
 namespace {
 

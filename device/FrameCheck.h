@@ -20,7 +20,7 @@
 // un-stuffed.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <boost/function.hpp>
 

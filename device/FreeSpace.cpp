@@ -1,6 +1,6 @@
-#include "FreeSpace.h"
+#include "device/FreeSpace.h"
 
-#include "AnswerRecords.h"
+#include "device/AnswerRecords.h"
 
 namespace {
 

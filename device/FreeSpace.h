@@ -1,7 +1,7 @@
 // FREE_SPACE_TYPE: the answer to CMD_GET_FREE_SPACE on both models.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "RecordLayout.h"
+#include "device/RecordLayout.h"
 
-#include "ByteFields.h"
+#include "device/ByteFields.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // decoder needs follow from the table itself rather than from a number kept beside it.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <cstddef>
 #include <cstdint>

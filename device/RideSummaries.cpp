@@ -1,6 +1,6 @@
-#include "RideSummaries.h"
+#include "device/RideSummaries.h"
 
-#include "AnswerRecords.h"
+#include "device/AnswerRecords.h"
 
 namespace {
 

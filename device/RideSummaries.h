@@ -4,7 +4,7 @@
 // unit. "detailDataBlocks" is the ride's count of detail pages.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <cstdint>
 

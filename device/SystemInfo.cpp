@@ -1,6 +1,6 @@
-#include "SystemInfo.h"
+#include "device/SystemInfo.h"
 
-#include "AnswerRecords.h"
+#include "device/AnswerRecords.h"
 
 namespace {
 

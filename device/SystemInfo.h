@@ -3,7 +3,7 @@
 // bytes are also the header that a ride download keeps for its file.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "UserInfo.h"
+#include "device/UserInfo.h"
 
-#include "AnswerRecords.h"
+#include "device/AnswerRecords.h"
 
 namespace {
 

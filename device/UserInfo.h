@@ -1,7 +1,7 @@
 // USER_INFO_TYPE: the answer to CMD_GET_USER_INFO, one layout on both models.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <optional>
 

@@ -1,11 +1,11 @@
-#include "FitFileEncoder.h"
+#include "fitconv/FitFileEncoder.h"
 
-#include "Base64.h"
-#include "ByteFields.h"
-#include "CrtTime.h"
-#include "PageConsole.h"
-#include "PluginVersion.h"
-#include "SlotRecords.h"
+#include "fitconv/Base64.h"
+#include "device/ByteFields.h"
+#include "platform/win32/CrtTime.h"
+#include "platform/firebreath/PageConsole.h"
+#include "generated/PluginVersion.h"
+#include "fitconv/SlotRecords.h"
 
 #include <algorithm>
 #include <ctime>

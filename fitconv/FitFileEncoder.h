@@ -13,19 +13,19 @@
 // by the image are cut to the slots and entries that lie wholly inside them.
 #pragma once
 
-#include "BrowserHost.h"
-#include "SystemInfo.h"
-#include "variant.h"
+#include "platform/firebreath/BrowserHost.h"
+#include "device/SystemInfo.h"
+#include "platform/firebreath/variant.h"
 
-#include "ActivityMesg.h"
-#include "DeviceInfoMesg.h"
-#include "Encode.h"
-#include "EventMesg.h"
-#include "FileIdMesg.h"
-#include "LapMesg.h"
-#include "RecordMesg.h"
-#include "SessionMesg.h"
-#include "SoftwareMesg.h"
+#include "platform/fit/ActivityMesg.h"
+#include "platform/fit/DeviceInfoMesg.h"
+#include "platform/fit/Encode.h"
+#include "platform/fit/EventMesg.h"
+#include "platform/fit/FileIdMesg.h"
+#include "platform/fit/LapMesg.h"
+#include "platform/fit/RecordMesg.h"
+#include "platform/fit/SessionMesg.h"
+#include "platform/fit/SoftwareMesg.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "FitFileEncoderOrvek.h"
+#include "fitconv/FitFileEncoderOrvek.h"
 
-#include "RideImageOrvek.h"
-#include "SlotRecords.h"
+#include "fitconv/RideImageOrvek.h"
+#include "fitconv/SlotRecords.h"
 
 #include <cmath>
 

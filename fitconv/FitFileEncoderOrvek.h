@@ -3,8 +3,8 @@
 // itself; every sample field is always written.
 #pragma once
 
-#include "FitFileEncoder.h"
-#include "IntervalTypeOrvek.h"
+#include "fitconv/FitFileEncoder.h"
+#include "fitconv/IntervalTypeOrvek.h"
 
 #include <vector>
 

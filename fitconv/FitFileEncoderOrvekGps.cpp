@@ -1,8 +1,8 @@
-#include "FitFileEncoderOrvekGps.h"
+#include "fitconv/FitFileEncoderOrvekGps.h"
 
-#include "Position.h"
-#include "RideImageOrvekGps.h"
-#include "SlotRecords.h"
+#include "fitconv/Position.h"
+#include "fitconv/RideImageOrvekGps.h"
+#include "fitconv/SlotRecords.h"
 
 namespace {
 

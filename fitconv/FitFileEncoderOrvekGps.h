@@ -3,10 +3,10 @@
 // marks of its samples, whose fields are left out of a record when they hold them.
 #pragma once
 
-#include "FitFileEncoder.h"
-#include "IntervalTypeOrvekGps.h"
+#include "fitconv/FitFileEncoder.h"
+#include "fitconv/IntervalTypeOrvekGps.h"
 
-#include "DeviceSettingsMesg.h"
+#include "platform/fit/DeviceSettingsMesg.h"
 
 #include <vector>
 

@@ -6,12 +6,12 @@
 // activity. Every message uses local number 0. device_info, the timer start and the first lap carry
 // the ride start; each record the running time after its increment; the end messages carry the
 // running time after the last slot + 1.
-#include "FitFileEncoder.h"
+#include "fitconv/FitFileEncoder.h"
 
-#include "CrtTime.h"
-#include "PrivateFolders.h"
-#include "StagedFile.h"
-#include "SystemPaths.h"
+#include "platform/win32/CrtTime.h"
+#include "platform/win32/PrivateFolders.h"
+#include "fitconv/StagedFile.h"
+#include "platform/firebreath/SystemPaths.h"
 
 #include <boost/filesystem/path.hpp>
 

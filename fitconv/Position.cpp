@@ -1,4 +1,4 @@
-#include "Position.h"
+#include "fitconv/Position.h"
 
 #include <cmath>
 

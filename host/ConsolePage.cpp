@@ -1,4 +1,4 @@
-#include "ConsolePage.h"
+#include "host/ConsolePage.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 // prints its console. The page reports its verdict through its title: the browser exits 0 on
 // "DONE:PASS", 1 on "DONE:FAIL" and 2 when neither came in time. The page is deleted before the
 // browser exits, so every plugin instance on it is destroyed the way a closing tab destroys it.
-#include "ConsolePage.h"
+#include "host/ConsolePage.h"
 
 #include <QApplication>
 #include <QFileInfo>

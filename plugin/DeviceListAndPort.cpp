@@ -1,12 +1,12 @@
 // The page methods that deal with the FTDI port itself: listing devices, opening and configuring
 // one, the connect identification and its report, cancel, close and hard reset. Their driver calls
 // run inside the page's call; only the connect answer comes later, as onDeviceConnected.
-#include "KestovanOrvekPluginAPI.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
 
-#include "ByteFields.h"
-#include "CommandFrame.h"
-#include "FitFileEncoder.h"
-#include "HeldPorts.h"
+#include "device/ByteFields.h"
+#include "device/CommandFrame.h"
+#include "fitconv/FitFileEncoder.h"
+#include "plugin/HeldPorts.h"
 
 #include <algorithm>
 #include <new>

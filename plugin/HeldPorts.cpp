@@ -1,4 +1,4 @@
-#include "HeldPorts.h"
+#include "plugin/HeldPorts.h"
 
 #include <mutex>
 #include <set>

@@ -4,7 +4,7 @@
 // ones left behind by a holder that is gone.
 #pragma once
 
-#include "ftd2xx.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
 namespace heldports {
 

@@ -1,8 +1,8 @@
 // The information requests: each sends one command to the connected head unit and returns at
 // once; the decoded answer reaches the page as onReadFinished, a failure as onError.
-#include "KestovanOrvekPluginAPI.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
 
-#include "CommandFrame.h"
+#include "device/CommandFrame.h"
 
 uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, ResponseHandler handler,
                                               ModelUse model, bool* sent) {

@@ -1,10 +1,10 @@
-#include "KestovanOrvekPlugin.h"
+#include "plugin/KestovanOrvekPlugin.h"
 
-#include "CommandFrame.h"
-#include "FrameCheck.h"
-#include "KestovanOrvekPluginAPI.h"
-#include "PageConsole.h"
-#include "ptr_cast.h"
+#include "device/CommandFrame.h"
+#include "device/FrameCheck.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
+#include "platform/firebreath/PageConsole.h"
+#include "platform/firebreath/ptr_cast.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,11 +1,11 @@
-#include "KestovanOrvekPluginAPI.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
 
-#include "ByteFields.h"
-#include "FitFileEncoder.h"
-#include "HeldPorts.h"
-#include "PageConsole.h"
-#include "PluginVersion.h"
-#include "script_error.h"
+#include "device/ByteFields.h"
+#include "fitconv/FitFileEncoder.h"
+#include "plugin/HeldPorts.h"
+#include "platform/firebreath/PageConsole.h"
+#include "generated/PluginVersion.h"
+#include "platform/firebreath/script_error.h"
 
 KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin,
                                                const FB::BrowserHostPtr& host)

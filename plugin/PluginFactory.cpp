@@ -1,6 +1,6 @@
-#include "PluginFactory.h"
+#include "plugin/PluginFactory.h"
 
-#include "KestovanOrvekPlugin.h"
+#include "plugin/KestovanOrvekPlugin.h"
 
 #include <boost/make_shared.hpp>
 

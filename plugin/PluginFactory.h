@@ -2,7 +2,7 @@
 // and runs its module-wide hooks when it sets the module up and releases it.
 #pragma once
 
-#include "FactoryBase.h"
+#include "platform/firebreath/FactoryBase.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "PluginIdentity.h"
+#include "plugin/PluginIdentity.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>

@@ -3,7 +3,7 @@
 // themselves are declared with the factory base, which answers through them.
 #pragma once
 
-#include "FactoryBase.h"
+#include "platform/firebreath/FactoryBase.h"
 
 #include <map>
 #include <string>

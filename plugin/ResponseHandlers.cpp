@@ -1,16 +1,16 @@
 // The response handlers: each finishes one request on the reader thread once its answer passed
 // the frame check. Decoders read only the checked bytes; an answer too short for its record ends
 // the request as a failed read, so a unit that always answers short is not asked again forever.
-#include "KestovanOrvekPlugin.h"
+#include "plugin/KestovanOrvekPlugin.h"
 
-#include "AntSensors.h"
-#include "FirmwareVersion.h"
-#include "FrameFormat.h"
-#include "FreeSpace.h"
-#include "KestovanOrvekPluginAPI.h"
-#include "RideSummaries.h"
-#include "SystemInfo.h"
-#include "UserInfo.h"
+#include "device/AntSensors.h"
+#include "device/FirmwareVersion.h"
+#include "device/FrameFormat.h"
+#include "device/FreeSpace.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
+#include "device/RideSummaries.h"
+#include "device/SystemInfo.h"
+#include "device/UserInfo.h"
 
 namespace {
 

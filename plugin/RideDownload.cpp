@@ -5,14 +5,14 @@
 // Page answer, after the frame check: the frame header, then a payload of the page number (2 bytes,
 // little endian, 0xFFFF marks the final page) and the page; the header answer's payload is the
 // ride header.
-#include "KestovanOrvekPluginAPI.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
 
-#include "CommandFrame.h"
-#include "FitFileEncoder.h"
-#include "FitFileEncoderOrvek.h"
-#include "FitFileEncoderOrvekGps.h"
-#include "FrameFormat.h"
-#include "SystemInfo.h"
+#include "device/CommandFrame.h"
+#include "fitconv/FitFileEncoder.h"
+#include "fitconv/FitFileEncoderOrvek.h"
+#include "fitconv/FitFileEncoderOrvekGps.h"
+#include "device/FrameFormat.h"
+#include "device/SystemInfo.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
-#include "AnswerFrame.h"
+#include "simulator/AnswerFrame.h"
 
-#include "UnitProtocol.h"
+#include "simulator/UnitProtocol.h"
 
 #include <stdexcept>
 

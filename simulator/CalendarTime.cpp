@@ -1,4 +1,4 @@
-#include "CalendarTime.h"
+#include "simulator/CalendarTime.h"
 
 namespace simulator {
 namespace {

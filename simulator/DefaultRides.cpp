@@ -1,4 +1,4 @@
-#include "DefaultRides.h"
+#include "simulator/DefaultRides.h"
 
 #include <algorithm>
 #include <cmath>

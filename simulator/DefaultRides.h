@@ -4,8 +4,8 @@
 // first seconds of a ride have no fix yet). The same count always gives the same rides.
 #pragma once
 
-#include "HeadUnitModel.h"
-#include "RideDescription.h"
+#include "simulator/HeadUnitModel.h"
+#include "simulator/RideDescription.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "EnvironmentUnits.h"
+#include "simulator/EnvironmentUnits.h"
 
-#include "SimulatedUnits.h"
-#include "UnitListParser.h"
+#include "simulator/SimulatedUnits.h"
+#include "simulator/UnitListParser.h"
 
-#include "SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
 
 #include <cstdlib>
 #include <exception>

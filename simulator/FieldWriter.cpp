@@ -1,4 +1,4 @@
-#include "FieldWriter.h"
+#include "simulator/FieldWriter.h"
 
 #include <stdexcept>
 

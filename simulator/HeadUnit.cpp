@@ -1,14 +1,14 @@
-#include "HeadUnit.h"
+#include "simulator/HeadUnit.h"
 
-#include "AnswerFrame.h"
-#include "InformationRecords.h"
-#include "Transmission.h"
-#include "UnitProtocol.h"
-#include "UnitRideImageOrvek.h"
-#include "UnitRideImageOrvekGps.h"
+#include "simulator/AnswerFrame.h"
+#include "simulator/InformationRecords.h"
+#include "simulator/Transmission.h"
+#include "simulator/UnitProtocol.h"
+#include "simulator/UnitRideImageOrvek.h"
+#include "simulator/UnitRideImageOrvekGps.h"
 
-#include "Clock.h"
-#include "SimulatedDevice.h"
+#include "platform/win32/Clock.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
 
 #include <stdexcept>
 

@@ -9,16 +9,16 @@
 // 4096 page bytes.
 #pragma once
 
-#include "FaultPlan.h"
-#include "HeadUnitModel.h"
-#include "LinePace.h"
-#include "RequestReader.h"
-#include "RideDescription.h"
-#include "RideTransfer.h"
-#include "UnitRideImage.h"
-#include "UnitSettings.h"
+#include "simulator/FaultPlan.h"
+#include "simulator/HeadUnitModel.h"
+#include "simulator/LinePace.h"
+#include "simulator/RequestReader.h"
+#include "simulator/RideDescription.h"
+#include "simulator/RideTransfer.h"
+#include "simulator/UnitRideImage.h"
+#include "simulator/UnitSettings.h"
 
-#include "SimulatedResponder.h"
+#include "platform/ftd2xx/SimulatedResponder.h"
 
 #include <cstdint>
 #include <mutex>

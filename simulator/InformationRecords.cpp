@@ -1,6 +1,6 @@
-#include "InformationRecords.h"
+#include "simulator/InformationRecords.h"
 
-#include "FieldWriter.h"
+#include "simulator/FieldWriter.h"
 
 #include <algorithm>
 

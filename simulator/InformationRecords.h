@@ -21,9 +21,9 @@
 // downloaded ride, so the serial number and UTC offset sit inside them on both models.
 #pragma once
 
-#include "HeadUnitModel.h"
-#include "UnitRideImage.h"
-#include "UnitSettings.h"
+#include "simulator/HeadUnitModel.h"
+#include "simulator/UnitRideImage.h"
+#include "simulator/UnitSettings.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "LinePace.h"
+#include "simulator/LinePace.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "RequestReader.h"
+#include "simulator/RequestReader.h"
 
-#include "UnitProtocol.h"
+#include "simulator/UnitProtocol.h"
 
 #include <cstddef>
 

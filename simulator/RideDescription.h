@@ -6,7 +6,7 @@
 // sample that `intervalStarts` names.
 #pragma once
 
-#include "CalendarTime.h"
+#include "simulator/CalendarTime.h"
 
 #include <cstdint>
 #include <optional>

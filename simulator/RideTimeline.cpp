@@ -1,4 +1,4 @@
-#include "RideTimeline.h"
+#include "simulator/RideTimeline.h"
 
 #include <stdexcept>
 

@@ -7,7 +7,7 @@
 // elapsed time includes the pauses inside it while its riding time counts its samples only.
 #pragma once
 
-#include "RideDescription.h"
+#include "simulator/RideDescription.h"
 
 #include <cstdint>
 #include <optional>

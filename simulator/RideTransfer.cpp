@@ -1,4 +1,4 @@
-#include "RideTransfer.h"
+#include "simulator/RideTransfer.h"
 
 
 namespace simulator {

@@ -1,8 +1,8 @@
-#include "SimulatedUnits.h"
+#include "simulator/SimulatedUnits.h"
 
-#include "DefaultRides.h"
+#include "simulator/DefaultRides.h"
 
-#include "SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
 
 #include <stdexcept>
 

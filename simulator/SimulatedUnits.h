@@ -9,14 +9,14 @@
 // A unit with the rides left unset carries the model's default rides (DefaultRides.h).
 #pragma once
 
-#include "FaultPlan.h"
-#include "HeadUnit.h"
-#include "HeadUnitModel.h"
-#include "LinePace.h"
-#include "RideDescription.h"
-#include "UnitSettings.h"
+#include "simulator/FaultPlan.h"
+#include "simulator/HeadUnit.h"
+#include "simulator/HeadUnitModel.h"
+#include "simulator/LinePace.h"
+#include "simulator/RideDescription.h"
+#include "simulator/UnitSettings.h"
 
-#include "SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "SlotWriter.h"
+#include "simulator/SlotWriter.h"
 
-#include "FieldWriter.h"
+#include "simulator/FieldWriter.h"
 
 namespace simulator {
 

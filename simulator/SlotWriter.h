@@ -5,9 +5,9 @@
 // kind codes in byte 0, its own date coding and its own sample layout.
 #pragma once
 
-#include "CalendarTime.h"
-#include "RideDescription.h"
-#include "RideTimeline.h"
+#include "simulator/CalendarTime.h"
+#include "simulator/RideDescription.h"
+#include "simulator/RideTimeline.h"
 
 #include <cstddef>
 #include <cstdint>

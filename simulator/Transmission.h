@@ -2,8 +2,8 @@
 // answer to a request that came while an earlier answer was still on its way starts after it.
 #pragma once
 
-#include "FaultPlan.h"
-#include "LinePace.h"
+#include "simulator/FaultPlan.h"
+#include "simulator/LinePace.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "UnitListParser.h"
+#include "simulator/UnitListParser.h"
 
-#include "DefaultRides.h"
+#include "simulator/DefaultRides.h"
 
 #include <cmath>
 #include <cstdint>

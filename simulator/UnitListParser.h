@@ -24,7 +24,7 @@
 //   gps:SIM00001,rides=1,pace=fast,silent=2-4;orvek1:SIM00002,trickle=4x800,drop=1x2
 #pragma once
 
-#include "SimulatedUnits.h"
+#include "simulator/SimulatedUnits.h"
 
 #include <string>
 #include <vector>

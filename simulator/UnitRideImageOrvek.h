@@ -21,8 +21,8 @@
 // at 10, page count 2 bytes at 14.
 #pragma once
 
-#include "RideDescription.h"
-#include "UnitRideImage.h"
+#include "simulator/RideDescription.h"
+#include "simulator/UnitRideImage.h"
 
 namespace simulator {
 

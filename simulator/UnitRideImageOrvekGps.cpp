@@ -1,8 +1,8 @@
-#include "UnitRideImageOrvekGps.h"
+#include "simulator/UnitRideImageOrvekGps.h"
 
-#include "FieldWriter.h"
-#include "RideTimeline.h"
-#include "SlotWriter.h"
+#include "simulator/FieldWriter.h"
+#include "simulator/RideTimeline.h"
+#include "simulator/SlotWriter.h"
 
 #include <algorithm>
 #include <cstddef>

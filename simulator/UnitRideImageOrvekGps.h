@@ -20,8 +20,8 @@
 // 6, distance 8 bytes at 10, page count 2 bytes at 18.
 #pragma once
 
-#include "RideDescription.h"
-#include "UnitRideImage.h"
+#include "simulator/RideDescription.h"
+#include "simulator/UnitRideImage.h"
 
 namespace simulator {
 

@@ -1,4 +1,4 @@
-#include "UnitSettings.h"
+#include "simulator/UnitSettings.h"
 
 namespace simulator {
 

@@ -2,7 +2,7 @@
 // user settings, and its paired sensors. Each model reads the part its records have.
 #pragma once
 
-#include "HeadUnitModel.h"
+#include "simulator/HeadUnitModel.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LinkPolicy.h"
+#include "device/link/LinkPolicy.h"
 
 RunDecision decideRunStep(RunOutcome outcome, const LinkFacts& facts) {
     LinkCounters counters = facts.counters;

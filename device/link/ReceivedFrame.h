@@ -4,7 +4,7 @@
 // makes.
 #pragma once
 
-#include "RequestTicket.h"
+#include "device/link/RequestTicket.h"
 
 #include <cstdint>
 #include <memory>

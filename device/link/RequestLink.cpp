@@ -1,6 +1,6 @@
-#include "RequestLink.h"
+#include "device/link/RequestLink.h"
 
-#include "FrameCheck.h"
+#include "device/FrameCheck.h"
 
 #include <boost/thread/thread.hpp>
 

@@ -18,13 +18,13 @@
 // owner's own locks (the scripting object's encoder lock).
 #pragma once
 
-#include "CommandFrame.h"
-#include "LinkPolicy.h"
-#include "ReceivedFrame.h"
-#include "RequestTicket.h"
-#include "ftd2xx.h"
-#include "variant.h"
-#include "windows.h"
+#include "device/CommandFrame.h"
+#include "device/link/LinkPolicy.h"
+#include "device/link/ReceivedFrame.h"
+#include "device/link/RequestTicket.h"
+#include "platform/ftd2xx/ftd2xx.h"
+#include "platform/firebreath/variant.h"
+#include "platform/win32/windows.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/thread.hpp>

@@ -1,4 +1,4 @@
-#include "BrowserHost.h"
+#include "platform/firebreath/BrowserHost.h"
 
 #include <exception>
 

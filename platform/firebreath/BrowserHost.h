@@ -7,8 +7,8 @@
 // The waits use std primitives: a boost::thread interruption request does not cut them short.
 #pragma once
 
-#include "DOM.h"
-#include "script_error.h"
+#include "platform/firebreath/DOM.h"
+#include "platform/firebreath/script_error.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>

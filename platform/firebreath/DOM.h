@@ -2,7 +2,7 @@
 // the type the caller asks for.
 #pragma once
 
-#include "JSObject.h"
+#include "platform/firebreath/JSObject.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -1,4 +1,4 @@
-#include "FactoryBase.h"
+#include "platform/firebreath/FactoryBase.h"
 
 namespace FB {
 

@@ -3,7 +3,7 @@
 // hands it out through getFactoryInstance.
 #pragma once
 
-#include "PluginCore.h"
+#include "platform/firebreath/PluginCore.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>

@@ -1,4 +1,4 @@
-#include "JSAPI.h"
+#include "platform/firebreath/JSAPI.h"
 
 #include <algorithm>
 

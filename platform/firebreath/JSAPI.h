@@ -5,8 +5,8 @@
 // later on the browser's main thread, with the event's arguments, never inside the call that fired.
 #pragma once
 
-#include "JSObject.h"
-#include "variant.h"
+#include "platform/firebreath/JSObject.h"
+#include "platform/firebreath/variant.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>

@@ -1,4 +1,4 @@
-#include "JSAPIAuto.h"
+#include "platform/firebreath/JSAPIAuto.h"
 
 namespace FB {
 

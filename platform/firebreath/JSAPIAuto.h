@@ -4,8 +4,8 @@
 // member is not called) and the result is handed back as an FB::variant.
 #pragma once
 
-#include "JSAPI.h"
-#include "script_error.h"
+#include "platform/firebreath/JSAPI.h"
+#include "platform/firebreath/script_error.h"
 
 #include <boost/function.hpp>
 

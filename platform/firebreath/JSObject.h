@@ -3,7 +3,7 @@
 // the call fail with FB::script_error at once.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>

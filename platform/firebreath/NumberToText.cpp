@@ -1,4 +1,4 @@
-#include "NumberToText.h"
+#include "platform/firebreath/NumberToText.h"
 
 #include <charconv>
 #include <cmath>

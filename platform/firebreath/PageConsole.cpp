@@ -1,4 +1,4 @@
-#include "PageConsole.h"
+#include "platform/firebreath/PageConsole.h"
 
 #include <exception>
 

@@ -6,8 +6,8 @@
 // over to it while the caller waits; once the host has shut down they fail at once.
 #pragma once
 
-#include "BrowserHost.h"
-#include "variant.h"
+#include "platform/firebreath/BrowserHost.h"
+#include "platform/firebreath/variant.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "PluginCore.h"
+#include "platform/firebreath/PluginCore.h"
 
 namespace FB {
 

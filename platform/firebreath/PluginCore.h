@@ -2,9 +2,9 @@
 // root scripting object (made once, on first demand) and calls shutdown when the page goes away.
 #pragma once
 
-#include "BrowserHost.h"
-#include "JSAPI.h"
-#include "PluginEvent.h"
+#include "platform/firebreath/BrowserHost.h"
+#include "platform/firebreath/JSAPI.h"
+#include "platform/firebreath/PluginEvent.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>

@@ -1,4 +1,4 @@
-#include "TextToNumber.h"
+#include "platform/firebreath/TextToNumber.h"
 
 #include <charconv>
 #include <cstring>

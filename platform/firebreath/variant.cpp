@@ -1,8 +1,8 @@
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
-#include "JSObject.h"
-#include "NumberToText.h"
-#include "TextToNumber.h"
+#include "platform/firebreath/JSObject.h"
+#include "platform/firebreath/NumberToText.h"
+#include "platform/firebreath/TextToNumber.h"
 
 #include <cmath>
 

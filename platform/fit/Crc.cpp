@@ -1,4 +1,4 @@
-#include "Crc.h"
+#include "platform/fit/Crc.h"
 
 namespace fit {
 

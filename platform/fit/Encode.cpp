@@ -1,6 +1,6 @@
-#include "Encode.h"
+#include "platform/fit/Encode.h"
 
-#include "Crc.h"
+#include "platform/fit/Crc.h"
 
 #include <algorithm>
 #include <istream>

@@ -12,7 +12,7 @@
 // the stream to compute the file CRC and appends it: the file is then data size + 16 bytes long.
 #pragma once
 
-#include "Mesg.h"
+#include "platform/fit/Mesg.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Mesg.h"
+#include "platform/fit/Mesg.h"
 
 #include <algorithm>
 #include <cmath>

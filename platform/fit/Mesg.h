@@ -8,7 +8,7 @@
 // place where it was first set: the writer lays the fields out in that order.
 #pragma once
 
-#include "BaseType.h"
+#include "platform/fit/BaseType.h"
 
 #include <cstdint>
 #include <string>

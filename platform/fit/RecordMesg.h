@@ -2,7 +2,7 @@
 // Setters take profile units; the scale and offset of each field are applied when it is stored.
 #pragma once
 
-#include "Mesg.h"
+#include "platform/fit/Mesg.h"
 
 #include <cstdint>
 

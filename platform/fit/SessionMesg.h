@@ -2,8 +2,8 @@
 // Setters take profile units; the scale and offset of each field are applied when it is stored.
 #pragma once
 
-#include "Mesg.h"
-#include "ProfileTypes.h"
+#include "platform/fit/Mesg.h"
+#include "platform/fit/ProfileTypes.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // fit::SoftwareMesg, software: the program that wrote the file.
 #pragma once
 
-#include "Mesg.h"
+#include "platform/fit/Mesg.h"
 
 #include <cstdint>
 #include <string>

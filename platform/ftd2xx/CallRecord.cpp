@@ -1,4 +1,4 @@
-#include "CallRecord.h"
+#include "platform/ftd2xx/CallRecord.h"
 
 namespace ftd2xx {
 

@@ -3,7 +3,7 @@
 // The log a simulated device keeps of the driver calls made on it, so that tests can assert
 // the order, the written bytes and the timing (on the win32 clock) of what a caller did.
 
-#include "FtTypes.h"
+#include "platform/ftd2xx/FtTypes.h"
 
 #include <cstdint>
 #include <vector>

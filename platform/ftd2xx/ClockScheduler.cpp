@@ -1,6 +1,6 @@
-#include "ClockScheduler.h"
+#include "platform/ftd2xx/ClockScheduler.h"
 
-#include "Clock.h"
+#include "platform/win32/Clock.h"
 
 namespace ftd2xx {
 

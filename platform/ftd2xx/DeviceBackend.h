@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceInfo.h"
-#include "FtTypes.h"
-#include "Port.h"
+#include "platform/ftd2xx/DeviceInfo.h"
+#include "platform/ftd2xx/FtTypes.h"
+#include "platform/ftd2xx/Port.h"
 
 #include <memory>
 #include <vector>

@@ -2,13 +2,13 @@
 // closed or unknown handle is refused with FT_INVALID_HANDLE, and a call that found its port
 // keeps it alive until it returns, so FT_Close under another thread's call is safe.
 
-#include "ftd2xx.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
-#include "FtdiBackend.h"
-#include "HandleRegistry.h"
-#include "HandleTable.h"
-#include "SimulatedBackend.h"
-#include "UsbDevices.h"
+#include "platform/ftd2xx/FtdiBackend.h"
+#include "platform/win32/HandleRegistry.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/ftd2xx/SimulatedBackend.h"
+#include "platform/ftd2xx/UsbDevices.h"
 
 #include <algorithm>
 #include <atomic>

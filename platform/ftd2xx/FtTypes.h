@@ -2,7 +2,7 @@
 
 // Types, statuses and constants of the FTDI driver interface the system is written against.
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #include <cstdint>
 

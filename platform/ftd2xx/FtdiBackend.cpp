@@ -1,8 +1,8 @@
-#include "FtdiBackend.h"
+#include "platform/ftd2xx/FtdiBackend.h"
 
-#include "FtdiContext.h"
-#include "FtdiDeviceIdentity.h"
-#include "FtdiPort.h"
+#include "platform/ftd2xx/FtdiContext.h"
+#include "platform/ftd2xx/FtdiDeviceIdentity.h"
+#include "platform/ftd2xx/FtdiPort.h"
 
 #include <libusb.h>
 

@@ -1,4 +1,4 @@
-#include "FtdiContext.h"
+#include "platform/ftd2xx/FtdiContext.h"
 
 namespace ftd2xx {
 

@@ -1,6 +1,6 @@
-#include "FtdiDeviceIdentity.h"
+#include "platform/ftd2xx/FtdiDeviceIdentity.h"
 
-#include "FtTypes.h"
+#include "platform/ftd2xx/FtTypes.h"
 
 namespace ftd2xx {
 

@@ -1,7 +1,7 @@
-#include "FtdiPort.h"
+#include "platform/ftd2xx/FtdiPort.h"
 
-#include "FtdiPortSettings.h"
-#include "ModemStatusWatch.h"
+#include "platform/ftd2xx/FtdiPortSettings.h"
+#include "platform/ftd2xx/ModemStatusWatch.h"
 
 #include <libusb.h>
 

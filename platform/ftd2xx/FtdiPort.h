@@ -5,9 +5,9 @@
 // line status; every libftdi call on the context is made under one lock, since a libftdi
 // context is not safe to share between threads.
 
-#include "FtdiContext.h"
-#include "Port.h"
-#include "ReceiveQueue.h"
+#include "platform/ftd2xx/FtdiContext.h"
+#include "platform/ftd2xx/Port.h"
+#include "platform/ftd2xx/ReceiveQueue.h"
 
 #include <atomic>
 #include <mutex>

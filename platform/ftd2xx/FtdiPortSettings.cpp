@@ -1,6 +1,6 @@
-#include "FtdiPortSettings.h"
+#include "platform/ftd2xx/FtdiPortSettings.h"
 
-#include "FtTypes.h"
+#include "platform/ftd2xx/FtTypes.h"
 
 namespace ftd2xx {
 namespace {

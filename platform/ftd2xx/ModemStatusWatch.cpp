@@ -1,6 +1,6 @@
-#include "ModemStatusWatch.h"
+#include "platform/ftd2xx/ModemStatusWatch.h"
 
-#include "FtTypes.h"
+#include "platform/ftd2xx/FtTypes.h"
 
 namespace ftd2xx {
 namespace {

@@ -1,7 +1,7 @@
-#include "ReceiveQueue.h"
+#include "platform/ftd2xx/ReceiveQueue.h"
 
-#include "ClockWait.h"
-#include "FtTypes.h"
+#include "platform/win32/ClockWait.h"
+#include "platform/ftd2xx/FtTypes.h"
 
 #include <algorithm>
 

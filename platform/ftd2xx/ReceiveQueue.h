@@ -4,7 +4,7 @@
 // registered for notification, and the stopped state of the IN task. Arrivals come from the
 // backend's own thread; reads, purges and registration from the caller's threads.
 
-#include "Event.h"
+#include "platform/win32/Event.h"
 
 #include <condition_variable>
 #include <cstddef>

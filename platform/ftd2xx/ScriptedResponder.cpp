@@ -1,6 +1,6 @@
-#include "ScriptedResponder.h"
+#include "platform/ftd2xx/ScriptedResponder.h"
 
-#include "SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
 
 namespace ftd2xx {
 

@@ -3,8 +3,8 @@
 // A responder a test scripts: each write takes the next queued reply; when the queue is empty
 // the fallback reply answers (silence unless set).
 
-#include "SimulatedReply.h"
-#include "SimulatedResponder.h"
+#include "platform/ftd2xx/SimulatedReply.h"
+#include "platform/ftd2xx/SimulatedResponder.h"
 
 #include <deque>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "SimulatedBackend.h"
+#include "platform/ftd2xx/SimulatedBackend.h"
 
-#include "SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
 
 namespace ftd2xx {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceBackend.h"
+#include "platform/ftd2xx/DeviceBackend.h"
 
 namespace ftd2xx {
 

@@ -1,9 +1,9 @@
-#include "SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
 
-#include "Clock.h"
-#include "ClockWait.h"
-#include "ReceiveQueue.h"
-#include "SimulatedPort.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/ClockWait.h"
+#include "platform/ftd2xx/ReceiveQueue.h"
+#include "platform/ftd2xx/SimulatedPort.h"
 
 #include <algorithm>
 

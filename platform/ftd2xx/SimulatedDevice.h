@@ -6,13 +6,13 @@
 // All of it is safe from any thread: writes come from reader threads while a test scripts and
 // inspects from its own.
 
-#include "CallRecord.h"
-#include "ClockScheduler.h"
-#include "DeviceInfo.h"
-#include "FtTypes.h"
-#include "Port.h"
-#include "SimulatedReply.h"
-#include "SimulatedResponder.h"
+#include "platform/ftd2xx/CallRecord.h"
+#include "platform/ftd2xx/ClockScheduler.h"
+#include "platform/ftd2xx/DeviceInfo.h"
+#include "platform/ftd2xx/FtTypes.h"
+#include "platform/ftd2xx/Port.h"
+#include "platform/ftd2xx/SimulatedReply.h"
+#include "platform/ftd2xx/SimulatedResponder.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
 
 #include <algorithm>
 #include <mutex>

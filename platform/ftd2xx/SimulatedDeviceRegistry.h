@@ -3,7 +3,7 @@
 // The simulated devices the driver lists beside the real ones (before them, in the order they
 // were added). Tests fill it; so does the module when simulated head units are asked for.
 
-#include "SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "SimulatedPort.h"
+#include "platform/ftd2xx/SimulatedPort.h"
 
-#include "ReceiveQueue.h"
-#include "SimulatedDevice.h"
+#include "platform/ftd2xx/ReceiveQueue.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
 
 namespace ftd2xx {
 

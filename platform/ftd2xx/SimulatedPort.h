@@ -3,8 +3,8 @@
 // The port of one opening of a SimulatedDevice. Every call goes through the device, which
 // applies scripted failures and logs it; a port whose session has ended refuses every call.
 
-#include "CallRecord.h"
-#include "Port.h"
+#include "platform/ftd2xx/CallRecord.h"
+#include "platform/ftd2xx/Port.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SimulatedResponder.h"
+#include "platform/ftd2xx/SimulatedResponder.h"
 
 namespace ftd2xx {
 

@@ -4,7 +4,7 @@
 // delivering bytes to the device, at once or later (SimulatedDevice::deliver, deliverAfter).
 // A simulated head unit is one of these; tests script one with ScriptedResponder.
 
-#include "CallRecord.h"
+#include "platform/ftd2xx/CallRecord.h"
 
 #include <cstdint>
 #include <vector>

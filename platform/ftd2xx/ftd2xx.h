@@ -4,7 +4,7 @@
 // handle is refused with FT_INVALID_HANDLE and never followed. Devices come from the simulated
 // device registry (SimulatedDeviceRegistry.h) and from the USB bus.
 
-#include "FtTypes.h"
+#include "platform/ftd2xx/FtTypes.h"
 
 // Takes a snapshot of the attached devices and writes their number.
 FT_STATUS FT_CreateDeviceInfoList(LPDWORD numDevs);

@@ -1,4 +1,4 @@
-#include "AppDataFolder.h"
+#include "platform/win32/AppDataFolder.h"
 
 #include <boost/filesystem/path.hpp>
 

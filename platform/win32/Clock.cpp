@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "platform/win32/Clock.h"
 
 #include <cmath>
 #include <condition_variable>

@@ -3,8 +3,8 @@
 // Condition-variable waits measured on the win32 clock. The clock's rate may change while a
 // thread waits, so the real time left is worked out again after every wake-up.
 
-#include "Clock.h"
-#include "WinTypes.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/WinTypes.h"
 
 #include <condition_variable>
 #include <mutex>

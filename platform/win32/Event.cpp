@@ -1,6 +1,6 @@
-#include "Event.h"
+#include "platform/win32/Event.h"
 
-#include "ClockWait.h"
+#include "platform/win32/ClockWait.h"
 
 namespace win32 {
 

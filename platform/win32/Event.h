@@ -4,7 +4,7 @@
 // the signal) or manual-reset. Waits run on the win32 clock and on std primitives, so a
 // boost::thread interruption never ends one early.
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "HandleTable.h"
+#include "platform/win32/HandleTable.h"
 
-#include "HandleRegistry.h"
+#include "platform/win32/HandleRegistry.h"
 
 namespace win32 {
 namespace {

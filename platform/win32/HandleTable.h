@@ -5,8 +5,8 @@
 // long as it signals the event), so closing a handle that another thread uses only drops the
 // table's reference and never frees the event under that thread.
 
-#include "Event.h"
-#include "WinTypes.h"
+#include "platform/win32/Event.h"
+#include "platform/win32/WinTypes.h"
 
 #include <memory>
 

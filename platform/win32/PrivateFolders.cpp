@@ -1,4 +1,4 @@
-#include "PrivateFolders.h"
+#include "platform/win32/PrivateFolders.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>

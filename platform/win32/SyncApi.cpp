@@ -1,7 +1,7 @@
-#include "SyncApi.h"
+#include "platform/win32/SyncApi.h"
 
-#include "Clock.h"
-#include "HandleTable.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/HandleTable.h"
 
 #include <cmath>
 #include <thread>

@@ -3,7 +3,7 @@
 // The Windows event, wait and sleep calls. Every wait and sleep is measured on the win32 clock
 // (Clock.h), so a test that raises the clock's rate shortens them all alike.
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Names are accepted for the call's shape only: every call makes a new, unnamed event.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);

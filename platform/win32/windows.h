@@ -2,5 +2,5 @@
 
 // What the system's code takes from <windows.h>: base types, events, waits and sleep.
 
-#include "SyncApi.h"
-#include "WinTypes.h"
+#include "platform/win32/SyncApi.h"
+#include "platform/win32/WinTypes.h"

@@ -1,7 +1,7 @@
 // Answer frames for tests, built the way the head unit builds them.
 #pragma once
 
-#include "FrameFormat.h"
+#include "device/FrameFormat.h"
 
 #include <cstddef>
 #include <cstdint>

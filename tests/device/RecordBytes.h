@@ -1,7 +1,7 @@
 // Payload building and decoding on exact-size copies, for the record decoder tests.
 #pragma once
 
-#include "AnswerFrames.h"
+#include "tests/device/AnswerFrames.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Readable test failures for page values: type and value, lists and maps spelled out.
 #pragma once
 
-#include "variant.h"
+#include "platform/firebreath/variant.h"
 
 #include <ostream>
 #include <string>

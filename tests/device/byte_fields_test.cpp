@@ -1,6 +1,6 @@
-#include "ByteFields.h"
+#include "device/ByteFields.h"
 
-#include "HexBytes.h"
+#include "tests/device/HexBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CommandFrame.h"
+#include "device/CommandFrame.h"
 
-#include "HexBytes.h"
+#include "tests/device/HexBytes.h"
 
 #include <gtest/gtest.h>
 

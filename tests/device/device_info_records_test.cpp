@@ -1,13 +1,13 @@
-#include "CommandFrame.h"
-#include "FirmwareVersion.h"
-#include "FrameCheck.h"
-#include "FreeSpace.h"
-#include "SystemInfo.h"
-#include "UserInfo.h"
+#include "device/CommandFrame.h"
+#include "device/FirmwareVersion.h"
+#include "device/FrameCheck.h"
+#include "device/FreeSpace.h"
+#include "device/SystemInfo.h"
+#include "device/UserInfo.h"
 
-#include "HexBytes.h"
-#include "RecordBytes.h"
-#include "VariantPrint.h"
+#include "tests/device/HexBytes.h"
+#include "tests/device/RecordBytes.h"
+#include "tests/device/VariantPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "FrameCheck.h"
+#include "device/FrameCheck.h"
 
-#include "AnswerFrames.h"
-#include "HexBytes.h"
-#include "VariantPrint.h"
+#include "tests/device/AnswerFrames.h"
+#include "tests/device/HexBytes.h"
+#include "tests/device/VariantPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AntSensors.h"
-#include "RideSummaries.h"
+#include "device/AntSensors.h"
+#include "device/RideSummaries.h"
 
-#include "HexBytes.h"
-#include "RecordBytes.h"
-#include "VariantPrint.h"
+#include "tests/device/HexBytes.h"
+#include "tests/device/RecordBytes.h"
+#include "tests/device/VariantPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Base64.h"
-#include "CrtTime.h"
-#include "FitFileEncoderOrvek.h"
-#include "FitFileEncoderOrvekGps.h"
+#include "fitconv/Base64.h"
+#include "platform/win32/CrtTime.h"
+#include "fitconv/FitFileEncoderOrvek.h"
+#include "fitconv/FitFileEncoderOrvekGps.h"
 
-#include "EncoderFixture.h"
-#include "FitTime.h"
+#include "tests/fitconv/support/EncoderFixture.h"
+#include "tests/fitconv/support/FitTime.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "CrtTime.h"
-#include "FitFileEncoderOrvekGps.h"
-#include "Position.h"
+#include "platform/win32/CrtTime.h"
+#include "fitconv/FitFileEncoderOrvekGps.h"
+#include "fitconv/Position.h"
 
-#include "EncoderFixture.h"
-#include "Expectations.h"
-#include "FitTime.h"
-#include "StoredValues.h"
+#include "tests/fitconv/support/EncoderFixture.h"
+#include "tests/fitconv/support/Expectations.h"
+#include "tests/fitconv/support/FitTime.h"
+#include "tests/fitconv/support/StoredValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "CrtTime.h"
-#include "FitFileEncoderOrvek.h"
+#include "platform/win32/CrtTime.h"
+#include "fitconv/FitFileEncoderOrvek.h"
 
-#include "EncoderFixture.h"
-#include "Expectations.h"
-#include "FitTime.h"
-#include "StoredValues.h"
+#include "tests/fitconv/support/EncoderFixture.h"
+#include "tests/fitconv/support/Expectations.h"
+#include "tests/fitconv/support/FitTime.h"
+#include "tests/fitconv/support/StoredValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "SystemPaths.h"
-#include "script_error.h"
+#include "platform/firebreath/SystemPaths.h"
+#include "platform/firebreath/script_error.h"
 
-#include "ScopedVariable.h"
+#include "tests/platform/fit/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // A test can replace the answer to any write (counted from 0) with silence or bytes of its own.
 #pragma once
 
-#include "AnswerFrames.h"
-#include "CommandFrame.h"
-#include "FitFileEncoder.h"
-#include "SimulatedDevice.h"
-#include "SimulatedResponder.h"
+#include "tests/device/AnswerFrames.h"
+#include "device/CommandFrame.h"
+#include "fitconv/FitFileEncoder.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedResponder.h"
 
 #include <algorithm>
 #include <cstdint>

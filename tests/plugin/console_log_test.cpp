@@ -1,8 +1,8 @@
 // The page console as the plugin object and the scripting object write to it.
-#include "KestovanOrvekPlugin.h"
-#include "KestovanOrvekPluginAPI.h"
-#include "TestBrowserHost.h"
-#include "ptr_cast.h"
+#include "plugin/KestovanOrvekPlugin.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
+#include "platform/firebreath/ptr_cast.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The page methods that deal with the port itself: the device list, connect with its open and
 // configuration sequence, the connect report, close, cancel and hard reset.
-#include "PluginHarness.h"
+#include "tests/plugin/PluginHarness.h"
 
-#include "VariantPrint.h"
-#include "ftd2xx.h"
+#include "tests/device/VariantPrint.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;

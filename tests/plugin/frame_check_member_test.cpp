@@ -1,6 +1,6 @@
 // The plugin object's frame check: the shared check, logging through the plugin's console.
-#include "KestovanOrvekPlugin.h"
-#include "TestBrowserHost.h"
+#include "plugin/KestovanOrvekPlugin.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 
 #include <gtest/gtest.h>
 

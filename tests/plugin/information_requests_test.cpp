@@ -1,8 +1,8 @@
 // The information requests: one command each, answered later by onReadFinished or onError, with
 // the busy flag cleared after onReadFinished is fired and before onError is.
-#include "PluginHarness.h"
+#include "tests/plugin/PluginHarness.h"
 
-#include "VariantPrint.h"
+#include "tests/device/VariantPrint.h"
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;

@@ -1,8 +1,8 @@
 // The factory and the identity the browsers read.
-#include "KestovanOrvekPlugin.h"
-#include "PluginFactory.h"
-#include "PluginIdentity.h"
-#include "TestBrowserHost.h"
+#include "plugin/KestovanOrvekPlugin.h"
+#include "plugin/PluginFactory.h"
+#include "plugin/PluginIdentity.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The plugin object's life: the scripting object made once on first demand, the event map that
 // leaves every event to the browser, shutdown in its order, and what is left once it is gone.
-#include "PluginHarness.h"
+#include "tests/plugin/PluginHarness.h"
 
-#include "PluginEvent.h"
-#include "script_error.h"
+#include "platform/firebreath/PluginEvent.h"
+#include "platform/firebreath/script_error.h"
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;

@@ -1,10 +1,10 @@
 // The request link as the page meets it: writes, resends, the restart, errors and cancels, on the
 // fast clock against a scripted head unit.
-#include "PluginHarness.h"
+#include "tests/plugin/PluginHarness.h"
 
-#include "CommandFrame.h"
-#include "FreeSpace.h"
-#include "RideSummaries.h"
+#include "device/CommandFrame.h"
+#include "device/FreeSpace.h"
+#include "device/RideSummaries.h"
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;

@@ -1,15 +1,15 @@
 // The response handlers: the connect answer names the model, each information answer goes
 // through the decoder of its request and of that model, and an answer too short for a fixed
 // record ends its request as a failed read.
-#include "PluginHarness.h"
+#include "tests/plugin/PluginHarness.h"
 
-#include "AntSensors.h"
-#include "FirmwareVersion.h"
-#include "FreeSpace.h"
-#include "RideSummaries.h"
-#include "SystemInfo.h"
-#include "UserInfo.h"
-#include "VariantPrint.h"
+#include "device/AntSensors.h"
+#include "device/FirmwareVersion.h"
+#include "device/FreeSpace.h"
+#include "device/RideSummaries.h"
+#include "device/SystemInfo.h"
+#include "device/UserInfo.h"
+#include "tests/device/VariantPrint.h"
 
 #include <optional>
 

@@ -1,17 +1,17 @@
 // The ride download as the page meets it: readRideDetail, a page acknowledged at a time with its
 // progress, the end of the transfer, the header, and onReadFinished with the Base64 text of the
 // FIT file, or onError; on the fast clock against a head unit that serves a built ride image.
-#include "PluginHarness.h"
-#include "RideUnit.h"
+#include "tests/plugin/PluginHarness.h"
+#include "tests/plugin/RideUnit.h"
 
-#include "FitCheck.h"
-#include "RideImage.h"
-#include "ScopedVariable.h"
-#include "TempDir.h"
-#include "VariantPrint.h"
+#include "tests/platform/fit/support/FitCheck.h"
+#include "tests/fitconv/support/RideImage.h"
+#include "tests/platform/fit/support/ScopedVariable.h"
+#include "tests/platform/fit/support/TempDir.h"
+#include "tests/device/VariantPrint.h"
 
-#include "Position.h"
-#include "RideImageOrvekGps.h"
+#include "fitconv/Position.h"
+#include "fitconv/RideImageOrvekGps.h"
 
 #include <boost/filesystem.hpp>
 

@@ -1,9 +1,9 @@
 // The scripting object as the page sees it: its methods and properties by name, the events fired
 // as "on" + name with two arguments, and one device request at a time.
-#include "PluginHarness.h"
+#include "tests/plugin/PluginHarness.h"
 
-#include "VariantPrint.h"
-#include "script_error.h"
+#include "tests/device/VariantPrint.h"
+#include "platform/firebreath/script_error.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 // Reading fields out of ride images and records in tests, and a small ride to lay out.
 #pragma once
 
-#include "RideDescription.h"
+#include "simulator/RideDescription.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // answers with the system's readers.
 #pragma once
 
-#include "FrameCheck.h"
+#include "device/FrameCheck.h"
 
 #include <algorithm>
 #include <cstdint>

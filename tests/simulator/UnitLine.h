@@ -3,11 +3,11 @@
 // win32 clock, which the tests speed up.
 #pragma once
 
-#include "AnswerWire.h"
+#include "tests/simulator/AnswerWire.h"
 
-#include "Clock.h"
-#include "CommandFrame.h"
-#include "ftd2xx.h"
+#include "platform/win32/Clock.h"
+#include "device/CommandFrame.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
 #include <gtest/gtest.h>
 

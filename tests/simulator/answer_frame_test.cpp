@@ -1,9 +1,9 @@
-#include "AnswerFrame.h"
+#include "simulator/AnswerFrame.h"
 
-#include "AnswerWire.h"
-#include "SystemCheck.h"
+#include "tests/simulator/AnswerWire.h"
+#include "tests/simulator/SystemCheck.h"
 
-#include "FrameFormat.h"
+#include "device/FrameFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DefaultRides.h"
-#include "RideTimeline.h"
-#include "UnitRideImageOrvek.h"
-#include "UnitRideImageOrvekGps.h"
+#include "simulator/DefaultRides.h"
+#include "simulator/RideTimeline.h"
+#include "simulator/UnitRideImageOrvek.h"
+#include "simulator/UnitRideImageOrvekGps.h"
 
 #include <gtest/gtest.h>
 

@@ -3,24 +3,24 @@
 // by the outside checker, and what the file holds is compared with the ride as it was described,
 // not with the image, so that the unit's layout and the encoders' reading check each other.
 
-#include "CrtTime.h"
-#include "FitFileEncoderOrvek.h"
-#include "FitFileEncoderOrvekGps.h"
-#include "Position.h"
+#include "platform/win32/CrtTime.h"
+#include "fitconv/FitFileEncoderOrvek.h"
+#include "fitconv/FitFileEncoderOrvekGps.h"
+#include "fitconv/Position.h"
 
-#include "EncoderFixture.h"
-#include "Expectations.h"
-#include "FitTime.h"
-#include "StoredValues.h"
+#include "tests/fitconv/support/EncoderFixture.h"
+#include "tests/fitconv/support/Expectations.h"
+#include "tests/fitconv/support/FitTime.h"
+#include "tests/fitconv/support/StoredValues.h"
 
-#include "DefaultRides.h"
-#include "InformationRecords.h"
-#include "RideTimeline.h"
-#include "UnitRideImageOrvek.h"
-#include "UnitRideImageOrvekGps.h"
-#include "UnitSettings.h"
+#include "simulator/DefaultRides.h"
+#include "simulator/InformationRecords.h"
+#include "simulator/RideTimeline.h"
+#include "simulator/UnitRideImageOrvek.h"
+#include "simulator/UnitRideImageOrvekGps.h"
+#include "simulator/UnitSettings.h"
 
-#include "RideBytes.h"
+#include "tests/simulator/RideBytes.h"
 
 #include <gtest/gtest.h>
 

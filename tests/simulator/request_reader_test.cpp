@@ -1,6 +1,6 @@
-#include "RequestReader.h"
+#include "simulator/RequestReader.h"
 
-#include "CommandFrame.h"
+#include "device/CommandFrame.h"
 
 #include <gtest/gtest.h>
 

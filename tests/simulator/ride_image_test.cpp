@@ -1,8 +1,8 @@
-#include "RideTimeline.h"
-#include "UnitRideImageOrvek.h"
-#include "UnitRideImageOrvekGps.h"
+#include "simulator/RideTimeline.h"
+#include "simulator/UnitRideImageOrvek.h"
+#include "simulator/UnitRideImageOrvekGps.h"
 
-#include "RideBytes.h"
+#include "tests/simulator/RideBytes.h"
 
 #include <gtest/gtest.h>
 

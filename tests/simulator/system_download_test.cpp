@@ -2,21 +2,21 @@
 // line's pace, on the fast clock: what a page does, from connecting to a downloaded FIT file, and
 // how the link rides out the faults a unit is told to make.
 
-#include "KestovanOrvekPlugin.h"
-#include "KestovanOrvekPluginAPI.h"
-#include "TestBrowserHost.h"
-#include "ptr_cast.h"
+#include "plugin/KestovanOrvekPlugin.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
+#include "platform/firebreath/ptr_cast.h"
 
-#include "DefaultRides.h"
-#include "SimulatedUnits.h"
+#include "simulator/DefaultRides.h"
+#include "simulator/SimulatedUnits.h"
 
-#include "Clock.h"
-#include "CrtTime.h"
-#include "FitCheck.h"
-#include "FitTime.h"
-#include "ScopedVariable.h"
-#include "TempDir.h"
-#include "UsbDevices.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CrtTime.h"
+#include "tests/platform/fit/support/FitCheck.h"
+#include "tests/fitconv/support/FitTime.h"
+#include "tests/platform/fit/support/ScopedVariable.h"
+#include "tests/platform/fit/support/TempDir.h"
+#include "platform/ftd2xx/UsbDevices.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>

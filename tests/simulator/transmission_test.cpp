@@ -1,4 +1,4 @@
-#include "Transmission.h"
+#include "simulator/Transmission.h"
 
 #include <gtest/gtest.h>
 

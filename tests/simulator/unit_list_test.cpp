@@ -1,11 +1,11 @@
-#include "EnvironmentUnits.h"
-#include "UnitListParser.h"
+#include "simulator/EnvironmentUnits.h"
+#include "simulator/UnitListParser.h"
 
-#include "UnitLine.h"
+#include "tests/simulator/UnitLine.h"
 
-#include "Clock.h"
-#include "SimulatedDeviceRegistry.h"
-#include "UsbDevices.h"
+#include "platform/win32/Clock.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/UsbDevices.h"
 
 #include <gtest/gtest.h>
 

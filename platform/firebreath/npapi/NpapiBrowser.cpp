@@ -1,4 +1,4 @@
-#include "NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 // the main thread's next visit to the module.
 #pragma once
 
-#include "NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "NpapiBrowserHost.h"
+#include "platform/firebreath/npapi/NpapiBrowserHost.h"
 
-#include "NpapiBrowser.h"
-#include "NpapiJSObject.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiJSObject.h"
 
 #include <boost/make_shared.hpp>
 

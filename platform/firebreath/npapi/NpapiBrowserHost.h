@@ -10,8 +10,8 @@
 // with).
 #pragma once
 
-#include "BrowserHost.h"
-#include "NpapiAbi.h"
+#include "platform/firebreath/BrowserHost.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
 
 #include <boost/weak_ptr.hpp>
 

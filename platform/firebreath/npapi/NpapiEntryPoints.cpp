@@ -2,10 +2,10 @@
 //
 // The browser drives all of them on its main thread. Nothing thrown by the plugin's code leaves
 // here: an error becomes an NPAPI error code.
-#include "FactoryBase.h"
-#include "NpapiAbi.h"
-#include "NpapiBrowser.h"
-#include "NpapiPluginInstance.h"
+#include "platform/firebreath/FactoryBase.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiPluginInstance.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "NpapiJSObject.h"
+#include "platform/firebreath/npapi/NpapiJSObject.h"
 
-#include "NpapiBrowser.h"
-#include "NpapiValues.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiValues.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 // instance's host has shut down every call fails with FB::script_error at once.
 #pragma once
 
-#include "JSObject.h"
-#include "NpapiAbi.h"
-#include "NpapiBrowserHost.h"
+#include "platform/firebreath/JSObject.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiBrowserHost.h"
 
 class NpapiJSObject : public FB::JSObject {
 public:

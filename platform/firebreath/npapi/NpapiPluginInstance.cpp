@@ -1,8 +1,8 @@
-#include "NpapiPluginInstance.h"
+#include "platform/firebreath/npapi/NpapiPluginInstance.h"
 
-#include "FactoryBase.h"
-#include "NpapiBrowser.h"
-#include "NpapiScriptableObject.h"
+#include "platform/firebreath/FactoryBase.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiScriptableObject.h"
 
 #include <boost/make_shared.hpp>
 

@@ -2,9 +2,9 @@
 // page sees. Made by NPP_New, ended by NPP_Destroy, on the browser's main thread.
 #pragma once
 
-#include "NpapiAbi.h"
-#include "NpapiBrowserHost.h"
-#include "PluginCore.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiBrowserHost.h"
+#include "platform/firebreath/PluginCore.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "NpapiScriptableObject.h"
+#include "platform/firebreath/npapi/NpapiScriptableObject.h"
 
-#include "NpapiBrowser.h"
-#include "NpapiValues.h"
-#include "NpapiVariant.h"
-#include "script_error.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiValues.h"
+#include "platform/firebreath/npapi/NpapiVariant.h"
+#include "platform/firebreath/script_error.h"
 
 #include <cstring>
 #include <exception>

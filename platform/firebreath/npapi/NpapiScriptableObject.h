@@ -13,9 +13,9 @@
 // is thrown into the browser.
 #pragma once
 
-#include "JSAPI.h"
-#include "NpapiAbi.h"
-#include "NpapiBrowserHost.h"
+#include "platform/firebreath/JSAPI.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiBrowserHost.h"
 
 class NpapiScriptableObject : public NPObject {
 public:

@@ -1,8 +1,8 @@
-#include "NpapiValues.h"
+#include "platform/firebreath/npapi/NpapiValues.h"
 
-#include "NpapiBrowser.h"
-#include "NpapiJSObject.h"
-#include "script_error.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiJSObject.h"
+#include "platform/firebreath/script_error.h"
 
 #include <limits>
 #include <type_traits>

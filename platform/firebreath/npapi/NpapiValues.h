@@ -13,10 +13,10 @@
 // Array and Object so that the page sees ordinary objects.
 #pragma once
 
-#include "NpapiAbi.h"
-#include "NpapiBrowserHost.h"
-#include "NpapiVariant.h"
-#include "variant.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiBrowserHost.h"
+#include "platform/firebreath/npapi/NpapiVariant.h"
+#include "platform/firebreath/variant.h"
 
 class NpapiValues {
 public:

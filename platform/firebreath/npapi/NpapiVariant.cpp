@@ -1,6 +1,6 @@
-#include "NpapiVariant.h"
+#include "platform/firebreath/npapi/NpapiVariant.h"
 
-#include "NpapiBrowser.h"
+#include "platform/firebreath/npapi/NpapiBrowser.h"
 
 namespace {
 NPVariant voidVariant() {

@@ -2,7 +2,7 @@
 // or argument the bridge made cannot leak a page object or a text.
 #pragma once
 
-#include "NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
 
 #include <cstddef>
 #include <vector>

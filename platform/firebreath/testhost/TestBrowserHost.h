@@ -6,7 +6,7 @@
 // take the window or its console away, make the console throw, or shut the host down.
 #pragma once
 
-#include "BrowserHost.h"
+#include "platform/firebreath/BrowserHost.h"
 
 #include <chrono>
 #include <deque>

@@ -1,6 +1,6 @@
 // The link's silence, resend and restart rules as a table: what a run does when its wait ends,
 // given its outcome and what it knows of its request.
-#include "LinkPolicy.h"
+#include "device/link/LinkPolicy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The request link on its own, with an owner that records what the link tells it, over a
 // simulated port on the fast clock: tickets, the stop and its flush, and resends of the
 // alternative request.
-#include "RequestLink.h"
+#include "device/link/RequestLink.h"
 
-#include "AnswerFrames.h"
-#include "Clock.h"
-#include "ScriptedResponder.h"
-#include "SimulatedDevice.h"
-#include "SimulatedDeviceRegistry.h"
-#include "UsbDevices.h"
+#include "tests/device/AnswerFrames.h"
+#include "platform/win32/Clock.h"
+#include "platform/ftd2xx/ScriptedResponder.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/UsbDevices.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // lines, and a per-user data folder of its own (XDG_DATA_HOME) that the FIT files go to.
 #pragma once
 
-#include "FitCheck.h"
-#include "FitFileEncoder.h"
-#include "FitWalker.h"
-#include "RideImage.h"
-#include "ScopedVariable.h"
-#include "TempDir.h"
-#include "TestBrowserHost.h"
+#include "tests/platform/fit/support/FitCheck.h"
+#include "fitconv/FitFileEncoder.h"
+#include "tests/platform/fit/support/FitWalker.h"
+#include "tests/fitconv/support/RideImage.h"
+#include "tests/platform/fit/support/ScopedVariable.h"
+#include "tests/platform/fit/support/TempDir.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>

@@ -1,7 +1,7 @@
 // Comparisons of the checker's decoded messages with the values a test placed in a ride image.
 #pragma once
 
-#include "FitCheck.h"
+#include "tests/platform/fit/support/FitCheck.h"
 
 #include <gtest/gtest.h>
 

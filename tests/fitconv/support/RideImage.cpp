@@ -1,4 +1,4 @@
-#include "RideImage.h"
+#include "tests/fitconv/support/RideImage.h"
 
 namespace testsupport {
 

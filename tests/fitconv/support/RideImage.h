@@ -3,7 +3,7 @@
 // the values they placed.
 #pragma once
 
-#include "FitFileEncoder.h"
+#include "fitconv/FitFileEncoder.h"
 
 #include <cstdint>
 #include <vector>

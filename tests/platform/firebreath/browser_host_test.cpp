@@ -1,4 +1,4 @@
-#include "TestBrowserHost.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "JSAPIAuto.h"
-#include "TestBrowserHost.h"
+#include "platform/firebreath/JSAPIAuto.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 
 #include <gtest/gtest.h>
 

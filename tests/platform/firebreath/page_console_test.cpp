@@ -1,6 +1,6 @@
 // The page console routine itself: what the unguarded write lets through and the guarded log drops.
-#include "PageConsole.h"
-#include "TestBrowserHost.h"
+#include "platform/firebreath/PageConsole.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "variant.h"
-#include "ptr_cast.h"
-#include "script_error.h"
+#include "platform/firebreath/variant.h"
+#include "platform/firebreath/ptr_cast.h"
+#include "platform/firebreath/script_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Crc.h"
+#include "platform/fit/Crc.h"
 
 #include <gtest/gtest.h>
 

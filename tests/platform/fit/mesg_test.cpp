@@ -1,8 +1,8 @@
-#include "ActivityMesg.h"
-#include "LapMesg.h"
-#include "Mesg.h"
-#include "RecordMesg.h"
-#include "SoftwareMesg.h"
+#include "platform/fit/ActivityMesg.h"
+#include "platform/fit/LapMesg.h"
+#include "platform/fit/Mesg.h"
+#include "platform/fit/RecordMesg.h"
+#include "platform/fit/SoftwareMesg.h"
 
 #include <gtest/gtest.h>
 

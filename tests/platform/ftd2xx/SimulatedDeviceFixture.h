@@ -3,13 +3,13 @@
 // One registered simulated device with a scripted responder, USB devices hidden and the clock
 // at 100 times real speed, so waits of seconds take tens of milliseconds.
 
-#include "Clock.h"
-#include "ScriptedResponder.h"
-#include "SimulatedDevice.h"
-#include "SimulatedDeviceRegistry.h"
-#include "SyncApi.h"
-#include "UsbDevices.h"
-#include "ftd2xx.h"
+#include "platform/win32/Clock.h"
+#include "platform/ftd2xx/ScriptedResponder.h"
+#include "platform/ftd2xx/SimulatedDevice.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
+#include "platform/win32/SyncApi.h"
+#include "platform/ftd2xx/UsbDevices.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
 #include <gtest/gtest.h>
 

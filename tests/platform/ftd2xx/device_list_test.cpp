@@ -1,4 +1,4 @@
-#include "SimulatedDeviceFixture.h"
+#include "tests/platform/ftd2xx/SimulatedDeviceFixture.h"
 
 #include <cstring>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "FtdiBackend.h"
-#include "SimulatedDeviceRegistry.h"
-#include "UsbDevices.h"
-#include "ftd2xx.h"
+#include "platform/ftd2xx/FtdiBackend.h"
+#include "platform/ftd2xx/SimulatedDeviceRegistry.h"
+#include "platform/ftd2xx/UsbDevices.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
 #include <gtest/gtest.h>
 

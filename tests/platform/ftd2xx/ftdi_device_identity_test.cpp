@@ -1,5 +1,5 @@
-#include "FtTypes.h"
-#include "FtdiDeviceIdentity.h"
+#include "platform/ftd2xx/FtTypes.h"
+#include "platform/ftd2xx/FtdiDeviceIdentity.h"
 
 #include <gtest/gtest.h>
 

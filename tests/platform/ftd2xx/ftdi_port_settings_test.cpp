@@ -1,5 +1,5 @@
-#include "FtTypes.h"
-#include "FtdiPortSettings.h"
+#include "platform/ftd2xx/FtTypes.h"
+#include "platform/ftd2xx/FtdiPortSettings.h"
 
 #include <gtest/gtest.h>
 

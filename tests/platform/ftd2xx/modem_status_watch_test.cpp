@@ -1,5 +1,5 @@
-#include "FtTypes.h"
-#include "ModemStatusWatch.h"
+#include "platform/ftd2xx/FtTypes.h"
+#include "platform/ftd2xx/ModemStatusWatch.h"
 
 #include <gtest/gtest.h>
 

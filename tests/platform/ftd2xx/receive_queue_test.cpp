@@ -1,6 +1,6 @@
-#include "Event.h"
-#include "FtTypes.h"
-#include "ReceiveQueue.h"
+#include "platform/win32/Event.h"
+#include "platform/ftd2xx/FtTypes.h"
+#include "platform/ftd2xx/ReceiveQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "SimulatedDeviceFixture.h"
+#include "tests/platform/ftd2xx/SimulatedDeviceFixture.h"
 
-#include "HandleTable.h"
-#include "ReceiveQueue.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/ftd2xx/ReceiveQueue.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "Clock.h"
-#include "SyncApi.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/SyncApi.h"
 
 #include <gtest/gtest.h>
 

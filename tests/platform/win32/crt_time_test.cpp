@@ -1,4 +1,4 @@
-#include "CrtTime.h"
+#include "platform/win32/CrtTime.h"
 
 #include <gtest/gtest.h>
 

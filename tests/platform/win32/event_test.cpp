@@ -1,6 +1,6 @@
-#include "Clock.h"
-#include "HandleTable.h"
-#include "SyncApi.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/win32/SyncApi.h"
 
 #include <gtest/gtest.h>
 

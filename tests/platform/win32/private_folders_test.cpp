@@ -1,6 +1,6 @@
-#include "PrivateFolders.h"
+#include "platform/win32/PrivateFolders.h"
 
-#include "TempDir.h"
+#include "tests/platform/fit/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

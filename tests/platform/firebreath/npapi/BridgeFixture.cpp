@@ -1,4 +1,4 @@
-#include "BridgeFixture.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 
 void BridgeTest::SetUp() {
     m_browser.reset(new FakeBrowser());

@@ -3,8 +3,8 @@
 // thread, and every page object the bridge took a reference to released again.
 #pragma once
 
-#include "FakeBrowser.h"
-#include "TestPlugin.h"
+#include "tests/platform/firebreath/npapi/FakeBrowser.h"
+#include "tests/platform/firebreath/npapi/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FakeBrowser.h"
+#include "tests/platform/firebreath/npapi/FakeBrowser.h"
 
 #include <algorithm>
 #include <chrono>

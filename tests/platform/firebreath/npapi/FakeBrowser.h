@@ -7,7 +7,7 @@
 // which a browser would not survive.
 #pragma once
 
-#include "NpapiAbi.h"
+#include "platform/firebreath/npapi/NpapiAbi.h"
 
 #include <atomic>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "TestPlugin.h"
+#include "tests/platform/firebreath/npapi/TestPlugin.h"
 
-#include "FactoryBase.h"
-#include "TestScriptingApi.h"
+#include "platform/firebreath/FactoryBase.h"
+#include "tests/platform/firebreath/npapi/TestScriptingApi.h"
 
 #include <boost/make_shared.hpp>
 

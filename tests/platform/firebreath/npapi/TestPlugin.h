@@ -2,8 +2,8 @@
 // getFactoryInstance) and the module's identity, with records of what the bridge did to them.
 #pragma once
 
-#include "BrowserHost.h"
-#include "PluginCore.h"
+#include "platform/firebreath/BrowserHost.h"
+#include "platform/firebreath/PluginCore.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>

@@ -1,4 +1,4 @@
-#include "TestScriptingApi.h"
+#include "tests/platform/firebreath/npapi/TestScriptingApi.h"
 
 #include <stdexcept>
 #include <thread>

@@ -2,7 +2,7 @@
 // the bridge must carry.
 #pragma once
 
-#include "JSAPIAuto.h"
+#include "platform/firebreath/JSAPIAuto.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The page's view of the plugin: methods, properties, errors and event listeners.
-#include "BridgeFixture.h"
-#include "NpapiScriptableObject.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
+#include "platform/firebreath/npapi/NpapiScriptableObject.h"
 
 #include <thread>
 

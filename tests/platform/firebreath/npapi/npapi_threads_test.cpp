@@ -1,8 +1,8 @@
 // Page objects used from other threads: calls carried to the main thread while the caller waits,
 // callers released when the instance goes, and page objects let go of only on the main thread.
-#include "BridgeFixture.h"
-#include "DOM.h"
-#include "script_error.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
+#include "platform/firebreath/DOM.h"
+#include "platform/firebreath/script_error.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Values between page and plugin, both ways, through the scripting object of a test plugin.
-#include "BridgeFixture.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FitCheck.h"
+#include "tests/platform/fit/support/FitCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // compare from the one report.
 #pragma once
 
-#include "Json.h"
+#include "tests/platform/fit/support/Json.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "FitWalker.h"
+#include "tests/platform/fit/support/FitWalker.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "tests/platform/fit/support/Json.h"
 
 #include <cctype>
 #include <cstdlib>

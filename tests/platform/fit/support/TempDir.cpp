@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "tests/platform/fit/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
 
