@@ -14,7 +14,7 @@ int32_t announcedListLength(const uint8_t* frame) {
     return static_cast<int16_t>(readRecordField(LENGTH_FIELD_WIDTH, frame + FRAME_LENGTH_OFFSET));
 }
 
-} // namespace
+}  // namespace
 
 uint32_t answerPayloadSize(const uint8_t* frame, uint32_t frameLength) {
     if (frameLength < FRAME_HEADER_SIZE) return 0;
@@ -23,7 +23,7 @@ uint32_t answerPayloadSize(const uint8_t* frame, uint32_t frameLength) {
 }
 
 std::optional<FB::VariantMap> decodeFixedAnswer(const RecordLayout& layout, const uint8_t* frame,
-                                                  uint32_t frameLength) {
+                                                uint32_t frameLength) {
     if (answerPayloadSize(frame, frameLength) < layout.size) return std::nullopt;
     return FB::VariantMap{{"result", decodeRecord(layout, frame + FRAME_PAYLOAD_OFFSET)}};
 }

@@ -17,8 +17,7 @@ uint32_t answerPayloadSize(const uint8_t* frame, uint32_t frameLength);
 
 // {"result": map of the record at the payload's start}, or none when the payload is shorter than
 // the layout: an answer cut short cannot be decoded.
-std::optional<FB::VariantMap> decodeFixedAnswer(const RecordLayout& layout, const uint8_t* frame,
-                                                  uint32_t frameLength);
+std::optional<FB::VariantMap> decodeFixedAnswer(const RecordLayout& layout, const uint8_t* frame, uint32_t frameLength);
 
 // {"result": list of one map per whole record}. The announced length counts as a signed 16-bit
 // number, so 0x8000 and more give an empty list; a record that is not wholly held is left out.

@@ -27,7 +27,7 @@ constexpr RecordField ANT_SENSOR_FIELDS_ORVEK[] = {
 constexpr RecordLayout ANT_SENSOR_TYPE_ORVEK = recordLayout(ANT_SENSOR_FIELDS_ORVEK);
 static_assert(ANT_SENSOR_TYPE_ORVEK.size == ANT_SENSOR_SIZE_ORVEK, "first-generation sensor record");
 
-} // namespace
+}  // namespace
 
 FB::VariantMap decodeAntSensorsOrvekGps(const uint8_t* frame, uint32_t frameLength) {
     return decodeRecordList(ANT_SENSOR_TYPE_ORVEK_GPS, frame, frameLength);

@@ -7,7 +7,7 @@ namespace {
 constexpr uint16_t MAX_UNSIGNED_WIDTH = 8;
 constexpr uint16_t MAX_SIGNED_WIDTH = 4;
 
-} // namespace
+}  // namespace
 
 int32_t bcdToDecimal(uint8_t value) {
     return static_cast<int32_t>(value >> 4) * 10 + static_cast<int32_t>(value & 0x0F);

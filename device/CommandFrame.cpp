@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-CommandFrame::CommandFrame(uint16_t length, std::vector<uint8_t> bytes)
-    : length(length), bytes(std::move(bytes)) {}
+CommandFrame::CommandFrame(uint16_t length, std::vector<uint8_t> bytes) : length(length), bytes(std::move(bytes)) {}
 
 namespace {
 
@@ -26,8 +25,7 @@ CommandFrame fixedFrame(const uint8_t (&frame)[N]) {
 // each byte once as it goes.
 class RequestWriter {
 public:
-    RequestWriter(uint16_t bufferSize, uint8_t command, uint16_t payloadLength)
-        : m_bufferSize(bufferSize) {
+    RequestWriter(uint16_t bufferSize, uint8_t command, uint16_t payloadLength) : m_bufferSize(bufferSize) {
         m_bytes.reserve(bufferSize);
         m_bytes.push_back(FRAME_DLE);
         m_bytes.push_back(FRAME_STX);
@@ -65,7 +63,7 @@ constexpr uint16_t RIDE_DETAIL_CONSTANT_WORD = 0x0001;
 constexpr uint16_t RIDE_DETAIL_PAYLOAD_LENGTH = 6;
 constexpr uint16_t RIDE_DETAIL_ACK_PAYLOAD_LENGTH = 2;
 
-} // namespace
+}  // namespace
 
 CommandFrame buildVersionRequest() { return fixedFrame(VERSION_REQUEST); }
 CommandFrame buildFreeSpaceRequest() { return fixedFrame(FREE_SPACE_REQUEST); }

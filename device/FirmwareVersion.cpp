@@ -7,11 +7,9 @@
 
 namespace {
 
-std::string joinedNumbers(uint8_t first, uint8_t last) {
-    return std::to_string(first) + std::to_string(last);
-}
+std::string joinedNumbers(uint8_t first, uint8_t last) { return std::to_string(first) + std::to_string(last); }
 
-} // namespace
+}  // namespace
 
 std::optional<FB::VariantMap> decodeFirmwareVersion(const uint8_t* frame, uint32_t frameLength) {
     if (answerPayloadSize(frame, frameLength) < VERSION_INFO_SIZE) return std::nullopt;

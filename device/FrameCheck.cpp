@@ -54,10 +54,9 @@ Unstuffed unstuff(uint32_t length, uint8_t* buffer) {
     return found;
 }
 
-} // namespace
+}  // namespace
 
-bool checkAnswerFrame(uint32_t length, uint8_t* buffer, uint32_t* unstuffedLength,
-                      const FrameLog& log) {
+bool checkAnswerFrame(uint32_t length, uint8_t* buffer, uint32_t* unstuffedLength, const FrameLog& log) {
     if (length < MIN_FRAME_LENGTH) return false;
 
     const uint8_t expected = buffer[length - 1];

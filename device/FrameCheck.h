@@ -34,5 +34,4 @@ typedef boost::function<void(const FB::VariantList&)> FrameLog;
 // set to the count of header and payload bytes at the buffer's start. Lines go to log (if set):
 //   "check I: wrong length of buffer; dataLength=", N (uint16_t), ", bytesReceived=", L (uint32_t)
 //   "check II: ", expected sum (uint8_t), " ?= ", computed sum (uint8_t)
-bool checkAnswerFrame(uint32_t length, uint8_t* buffer, uint32_t* unstuffedLength,
-                      const FrameLog& log);
+bool checkAnswerFrame(uint32_t length, uint8_t* buffer, uint32_t* unstuffedLength, const FrameLog& log);

@@ -11,7 +11,7 @@ constexpr RecordField FREE_SPACE_FIELDS[] = {
 constexpr RecordLayout FREE_SPACE_TYPE = recordLayout(FREE_SPACE_FIELDS);
 static_assert(FREE_SPACE_TYPE.size == 4, "free-space record");
 
-} // namespace
+}  // namespace
 
 std::optional<FB::VariantMap> decodeFreeSpace(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(FREE_SPACE_TYPE, frame, frameLength);

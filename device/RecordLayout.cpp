@@ -25,7 +25,7 @@ FB::variant fieldValue(const RecordField& field, const uint8_t* record) {
     return FB::variant();
 }
 
-} // namespace
+}  // namespace
 
 FB::VariantMap decodeRecord(const RecordLayout& layout, const uint8_t* record) {
     FB::VariantMap map;

@@ -10,14 +10,14 @@
 
 // How a field becomes a page value, and the type the value is held as.
 enum class FieldRead : uint8_t {
-    U8,          // the raw byte, uint8_t
-    LittleEndian,          // readRecordField over the width, uint64_t
-    SignedLittleEndian,   // readRecordFieldSigned over the width, int64_t
-    Bcd,         // bcdToDecimal of the byte, int32_t
-    Bit0,       // the lowest bit of the byte, bool
-    Text,        // readTextField over the width, std::string
-    Flags,       // one bool per bit of the byte's flag table, FB::VariantMap
-    MaskedI32,  // the byte AND the field's mask, not shifted, int32_t
+    U8,                  // the raw byte, uint8_t
+    LittleEndian,        // readRecordField over the width, uint64_t
+    SignedLittleEndian,  // readRecordFieldSigned over the width, int64_t
+    Bcd,                 // bcdToDecimal of the byte, int32_t
+    Bit0,                // the lowest bit of the byte, bool
+    Text,                // readTextField over the width, std::string
+    Flags,               // one bool per bit of the byte's flag table, FB::VariantMap
+    MaskedI32,           // the byte AND the field's mask, not shifted, int32_t
 };
 
 struct FlagBit {
@@ -35,7 +35,7 @@ struct RecordField {
     uint16_t offset;
     uint16_t width;
     FieldRead read;
-    uint8_t mask = 0;                   // MaskedI32
+    uint8_t mask = 0;                  // MaskedI32
     const FlagTable* flags = nullptr;  // Flags
 };
 

@@ -32,7 +32,7 @@ constexpr RecordField RIDE_SUMMARY_FIELDS_ORVEK[] = {
 constexpr RecordLayout RIDE_SUMMARY_TYPE_ORVEK = recordLayout(RIDE_SUMMARY_FIELDS_ORVEK);
 static_assert(RIDE_SUMMARY_TYPE_ORVEK.size == RIDE_SUMMARY_SIZE_ORVEK, "first-generation ride summary");
 
-} // namespace
+}  // namespace
 
 FB::VariantMap decodeRideSummariesOrvekGps(const uint8_t* frame, uint32_t frameLength) {
     return decodeRecordList(RIDE_SUMMARY_TYPE_ORVEK_GPS, frame, frameLength);

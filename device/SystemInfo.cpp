@@ -7,20 +7,16 @@ namespace {
 constexpr uint16_t SYSTEM_INFO_FLAG_OFFSET = 30;
 
 constexpr FlagBit SYSTEM_FLAG_BITS_ORVEK_GPS[] = {
-    {0x80, "debugMode"},
-    {0x40, "cadenceSmoothness"},
-    {0x20, "sensorActivateAfterPaired"},
-    {0x10, "powerCalRelatedMenu"},
-    {0x08, "calculatePowerMenu"},
-    {0x04, "setTimeFromGps"},
-    {0x02, "autoTimeZone"},
-    {0x01, "avgMaxBarGraph"},
+    {0x80, "debugMode"},           {0x40, "cadenceSmoothness"},  {0x20, "sensorActivateAfterPaired"},
+    {0x10, "powerCalRelatedMenu"}, {0x08, "calculatePowerMenu"}, {0x04, "setTimeFromGps"},
+    {0x02, "autoTimeZone"},        {0x01, "avgMaxBarGraph"},
 };
 constexpr FlagTable SYSTEM_FLAGS_ORVEK_GPS = flagTable(SYSTEM_FLAG_BITS_ORVEK_GPS);
 
 constexpr RecordField SYSTEM_INFO_FIELDS_ORVEK_GPS[] = {
     {"deviceName", 0, 20, FieldRead::Text},
-    {"serialNumber", SYSTEM_INFO_ORVEK_GPS_SERIAL_NUMBER_OFFSET, SYSTEM_INFO_SERIAL_NUMBER_WIDTH, FieldRead::LittleEndian},
+    {"serialNumber", SYSTEM_INFO_ORVEK_GPS_SERIAL_NUMBER_OFFSET, SYSTEM_INFO_SERIAL_NUMBER_WIDTH,
+     FieldRead::LittleEndian},
     {"lcdContrast", 24, 1, FieldRead::U8},
     {"pressureOffset", 25, 1, FieldRead::U8},
     {"utcOffset", SYSTEM_INFO_ORVEK_GPS_UTC_OFFSET_BYTE, 1, FieldRead::U8},
@@ -64,7 +60,7 @@ static_assert(SYSTEM_INFO_TYPE_ORVEK_GPS.size <= SYSTEM_INFO_HEADER_SIZE &&
                   SYSTEM_INFO_TYPE_ORVEK.size <= SYSTEM_INFO_HEADER_SIZE,
               "the ride header holds both records");
 
-} // namespace
+}  // namespace
 
 std::optional<FB::VariantMap> decodeSystemInfoOrvekGps(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(SYSTEM_INFO_TYPE_ORVEK_GPS, frame, frameLength);

@@ -20,7 +20,7 @@ constexpr RecordField USER_INFO_FIELDS[] = {
 constexpr RecordLayout USER_INFO_TYPE = recordLayout(USER_INFO_FIELDS);
 static_assert(USER_INFO_TYPE.size == 133, "user-information record");
 
-} // namespace
+}  // namespace
 
 std::optional<FB::VariantMap> decodeUserInfo(const uint8_t* frame, uint32_t frameLength) {
     return decodeFixedAnswer(USER_INFO_TYPE, frame, frameLength);

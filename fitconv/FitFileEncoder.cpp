@@ -1,11 +1,11 @@
 #include "fitconv/FitFileEncoder.h"
 
-#include "fitconv/Base64.h"
 #include "device/ByteFields.h"
-#include "platform/win32/CrtTime.h"
-#include "platform/firebreath/PageConsole.h"
-#include "generated/PluginVersion.h"
+#include "fitconv/Base64.h"
 #include "fitconv/SlotRecords.h"
+#include "generated/PluginVersion.h"
+#include "platform/firebreath/PageConsole.h"
+#include "platform/win32/CrtTime.h"
 
 #include <algorithm>
 #include <ctime>
@@ -62,9 +62,7 @@ void FitFileEncoder::setHeader(const uint8_t* header, size_t length) {
     if (header) std::copy_n(header, std::min<size_t>(length, SYSTEM_INFO_HEADER_SIZE), m_header.get());
 }
 
-bool FitFileEncoder::hasAllPages() const {
-    return m_pageCount > 0 && m_leadingPages >= size_t{m_blockCount} + 1;
-}
+bool FitFileEncoder::hasAllPages() const { return m_pageCount > 0 && m_leadingPages >= size_t{m_blockCount} + 1; }
 
 std::string FitFileEncoder::getBase64Data() const { return toBase64(m_fitData.data(), m_fitSize); }
 
@@ -130,8 +128,8 @@ uint32_t FitFileEncoder::fitTimeOf(const uint8_t* fields, DateByteDecoder decode
 
 std::string FitFileEncoder::fileNameOf(const uint8_t* fields, DateByteDecoder decode) {
     auto text = [&](DateField field) { return std::to_string(decode(fields[field])); };
-    return text(DAY) + "-" + text(MONTH) + "-" + text(YEAR) + "_" + text(HOUR) + "-" + text(MINUTE) +
-           "-" + text(SECOND);
+    return text(DAY) + "-" + text(MONTH) + "-" + text(YEAR) + "_" + text(HOUR) + "-" + text(MINUTE) + "-" +
+           text(SECOND);
 }
 
 fit::LapMesg FitFileEncoder::startLapMessage(uint32_t t) {

@@ -13,8 +13,8 @@
 // by the image are cut to the slots and entries that lie wholly inside them.
 #pragma once
 
-#include "platform/firebreath/BrowserHost.h"
 #include "device/SystemInfo.h"
+#include "platform/firebreath/BrowserHost.h"
 #include "platform/firebreath/variant.h"
 
 #include "platform/fit/ActivityMesg.h"
@@ -131,8 +131,7 @@ protected:
     // Timestamp and start time, then the interval's totals: the lap fields in the order both models
     // set them; a model may add its start position between the two steps.
     static fit::LapMesg startLapMessage(uint32_t t);
-    static void setLapTotals(fit::LapMesg& lap, float totalTime, float rideTime, uint32_t distance,
-                             uint32_t work);
+    static void setLapTotals(fit::LapMesg& lap, float totalTime, float rideTime, uint32_t distance, uint32_t work);
 
     // What each model supplies to the road.
     virtual void readIntervals() = 0;
@@ -166,8 +165,8 @@ private:
     bool writeAndReadBack();
     uint32_t getSerialNumber() const;
 
-    size_t m_pageCount = 0;             // pages of m_rideData
-    std::vector<bool> m_pageReceived;   // one flag per page of m_rideData
-    size_t m_leadingPages = 0;          // pages 0 to m_leadingPages - 1 have all arrived
-    std::vector<uint8_t> m_fitData;     // the FIT file as read back
+    size_t m_pageCount = 0;            // pages of m_rideData
+    std::vector<bool> m_pageReceived;  // one flag per page of m_rideData
+    size_t m_leadingPages = 0;         // pages 0 to m_leadingPages - 1 have all arrived
+    std::vector<uint8_t> m_fitData;    // the FIT file as read back
 };

@@ -95,21 +95,15 @@ fit::RecordMesg FitFileEncoderOrvek::getRecordMessage(const uint8_t* sample, uin
     return record;
 }
 
-float FitFileEncoderOrvek::getTotalTime() {
-    return static_cast<float>(readRideField(4, ORVEK_TOTAL_TIME_OFFSET));
-}
+float FitFileEncoderOrvek::getTotalTime() { return static_cast<float>(readRideField(4, ORVEK_TOTAL_TIME_OFFSET)); }
 
-float FitFileEncoderOrvek::getRideTime() {
-    return static_cast<float>(readRideField(4, ORVEK_RIDE_TIME_OFFSET));
-}
+float FitFileEncoderOrvek::getRideTime() { return static_cast<float>(readRideField(4, ORVEK_RIDE_TIME_OFFSET)); }
 
 float FitFileEncoderOrvek::getTotalDistance() {
     return static_cast<float>(readRideField(4, ORVEK_DISTANCE_OFFSET) / 1000);
 }
 
-uint32_t FitFileEncoderOrvek::getTotalWork() {
-    return static_cast<uint32_t>(readRideField(4, ORVEK_WORK_OFFSET));
-}
+uint32_t FitFileEncoderOrvek::getTotalWork() { return static_cast<uint32_t>(readRideField(4, ORVEK_WORK_OFFSET)); }
 
 uint64_t FitFileEncoderOrvek::getSlotCount() const {
     const uint64_t stated = readRideField(4, ORVEK_SAMPLE_COUNT_OFFSET);
@@ -122,10 +116,10 @@ const uint8_t* FitFileEncoderOrvek::getSlot(uint64_t index) const {
 
 FitFileEncoder::SlotKind FitFileEncoderOrvek::getSlotKind(const uint8_t* slot) const {
     switch (slot[0] & 0x03) {
-        case ORVEK_SLOT_DATA_SAMPLE: return SlotKind::DATA_SAMPLE;
-        case ORVEK_SLOT_TIME_RECORD: return SlotKind::TIME_RECORD;
-        case ORVEK_SLOT_INTERVAL_MARKER: return SlotKind::INTERVAL_MARKER;
-        default: return SlotKind::NONE;
+    case ORVEK_SLOT_DATA_SAMPLE: return SlotKind::DATA_SAMPLE;
+    case ORVEK_SLOT_TIME_RECORD: return SlotKind::TIME_RECORD;
+    case ORVEK_SLOT_INTERVAL_MARKER: return SlotKind::INTERVAL_MARKER;
+    default: return SlotKind::NONE;
     }
 }
 

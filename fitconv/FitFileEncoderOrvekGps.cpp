@@ -30,7 +30,8 @@ void FitFileEncoderOrvekGps::readIntervals() {
     m_intervalCount = count;
 
     m_intervals.clear();
-    const uint64_t readable = countReadable(uint64_t{count} + 1, ORVEK_GPS_INTERVAL_RECORD_SIZE, &orvekGpsIntervalOffset);
+    const uint64_t readable =
+        countReadable(uint64_t{count} + 1, ORVEK_GPS_INTERVAL_RECORD_SIZE, &orvekGpsIntervalOffset);
     for (uint64_t i = 0; i < readable; ++i) {
         const uint8_t* entry = rideBytes(orvekGpsIntervalOffset(i));
         INTERVAL_TYPE_ORVEK_GPS interval{};
@@ -95,9 +96,7 @@ float FitFileEncoderOrvekGps::getTotalTime() {
     return static_cast<float>(readRideField(4, ORVEK_GPS_TOTAL_TIME_OFFSET));
 }
 
-float FitFileEncoderOrvekGps::getRideTime() {
-    return static_cast<float>(readRideField(4, ORVEK_GPS_RIDE_TIME_OFFSET));
-}
+float FitFileEncoderOrvekGps::getRideTime() { return static_cast<float>(readRideField(4, ORVEK_GPS_RIDE_TIME_OFFSET)); }
 
 float FitFileEncoderOrvekGps::getTotalDistance() {
     return static_cast<float>(readRideField(8, ORVEK_GPS_DISTANCE_OFFSET) / 1000);
@@ -128,10 +127,10 @@ const uint8_t* FitFileEncoderOrvekGps::getSlot(uint64_t index) const {
 FitFileEncoder::SlotKind FitFileEncoderOrvekGps::getSlotKind(const uint8_t* slot) const {
     if (slot[0] == ORVEK_GPS_EMPTY_SLOT) return SlotKind::NONE;
     switch (slot[0] & 0x03) {
-        case ORVEK_GPS_SLOT_DATA_SAMPLE: return SlotKind::DATA_SAMPLE;
-        case ORVEK_GPS_SLOT_TIME_RECORD: return SlotKind::TIME_RECORD;
-        case ORVEK_GPS_SLOT_INTERVAL_MARKER: return SlotKind::INTERVAL_MARKER;
-        default: return SlotKind::NONE;
+    case ORVEK_GPS_SLOT_DATA_SAMPLE: return SlotKind::DATA_SAMPLE;
+    case ORVEK_GPS_SLOT_TIME_RECORD: return SlotKind::TIME_RECORD;
+    case ORVEK_GPS_SLOT_INTERVAL_MARKER: return SlotKind::INTERVAL_MARKER;
+    default: return SlotKind::NONE;
     }
 }
 
@@ -142,6 +141,8 @@ void FitFileEncoderOrvekGps::writeSettingsMessages(fit::Encode& encode) { encode
 void FitFileEncoderOrvekGps::setSessionStartPosition(fit::SessionMesg& session) {
     if (m_intervals.empty()) return;
     const INTERVAL_TYPE_ORVEK_GPS& first = m_intervals.front();
-    if (first.startPositionLat != POSITION_NONE) session.SetStartPositionLat(positionToSemicircles(first.startPositionLat));
-    if (first.startPositionLong != POSITION_NONE) session.SetStartPositionLong(positionToSemicircles(first.startPositionLong));
+    if (first.startPositionLat != POSITION_NONE)
+        session.SetStartPositionLat(positionToSemicircles(first.startPositionLat));
+    if (first.startPositionLong != POSITION_NONE)
+        session.SetStartPositionLong(positionToSemicircles(first.startPositionLong));
 }

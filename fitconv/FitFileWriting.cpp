@@ -8,10 +8,10 @@
 // running time after the last slot + 1.
 #include "fitconv/FitFileEncoder.h"
 
-#include "platform/win32/CrtTime.h"
-#include "platform/win32/PrivateFolders.h"
 #include "fitconv/StagedFile.h"
 #include "platform/firebreath/SystemPaths.h"
+#include "platform/win32/CrtTime.h"
+#include "platform/win32/PrivateFolders.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -68,18 +68,15 @@ bool FitFileEncoder::writeAndReadBack() {
     for (uint64_t i = 0; i < slotCount; ++i) {
         const uint8_t* slot = getSlot(i);
         switch (getSlotKind(slot)) {
-            case SlotKind::DATA_SAMPLE:
-                ++t;
-                encode.Write(getRecordMessage(slot, t));
-                break;
-            case SlotKind::TIME_RECORD:
-                t = getRecordTime(slot);
-                break;
-            case SlotKind::INTERVAL_MARKER:
-                if (!isIntervalWritten(slot)) encode.Write(getMarkerLapMessage(slot, t));
-                break;
-            case SlotKind::NONE:
-                break;
+        case SlotKind::DATA_SAMPLE:
+            ++t;
+            encode.Write(getRecordMessage(slot, t));
+            break;
+        case SlotKind::TIME_RECORD: t = getRecordTime(slot); break;
+        case SlotKind::INTERVAL_MARKER:
+            if (!isIntervalWritten(slot)) encode.Write(getMarkerLapMessage(slot, t));
+            break;
+        case SlotKind::NONE: break;
         }
     }
 
@@ -136,7 +133,8 @@ fit::EventMesg eventMessage(uint32_t timestamp, uint8_t event, uint8_t eventType
 
 uint32_t FitFileEncoder::getSerialNumber() const {
     if (!m_header) return 0;
-    return static_cast<uint32_t>(readLittleEndian(SYSTEM_INFO_SERIAL_NUMBER_WIDTH, headerBytes(getSerialNumberOffset())));
+    return static_cast<uint32_t>(
+        readLittleEndian(SYSTEM_INFO_SERIAL_NUMBER_WIDTH, headerBytes(getSerialNumberOffset())));
 }
 
 fit::FileIdMesg FitFileEncoder::getFileIdMessage() {

@@ -42,11 +42,11 @@ constexpr uint8_t ORVEK_SLOT_INTERVAL_MARKER = 2;
 // DATA_SAMPLE_ORVEK fields.
 constexpr size_t ORVEK_SAMPLE_CADENCE = 2;
 constexpr size_t ORVEK_SAMPLE_HEART_RATE = 3;
-constexpr size_t ORVEK_SAMPLE_SPEED = 4;        // tenths of a km/h
+constexpr size_t ORVEK_SAMPLE_SPEED = 4;  // tenths of a km/h
 constexpr size_t ORVEK_SAMPLE_POWER = 6;
-constexpr size_t ORVEK_SAMPLE_ALTITUDE = 10;    // unsigned
-constexpr size_t ORVEK_SAMPLE_TEMPERATURE = 12; // tenths of a degree, signed
-constexpr size_t ORVEK_SAMPLE_DISTANCE = 16;    // mm
+constexpr size_t ORVEK_SAMPLE_ALTITUDE = 10;     // unsigned
+constexpr size_t ORVEK_SAMPLE_TEMPERATURE = 12;  // tenths of a degree, signed
+constexpr size_t ORVEK_SAMPLE_DISTANCE = 16;     // mm
 
 // Offsets are computed at full width: slot 2664 lies at 0x10000.
 inline uint64_t orvekIntervalOffset(uint64_t k) {

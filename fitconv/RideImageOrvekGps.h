@@ -58,6 +58,4 @@ constexpr uint64_t NO_SIGNED_WORD_VALUE = 0x8000;
 inline uint64_t orvekGpsIntervalOffset(uint64_t i) {
     return ORVEK_GPS_INTERVAL_OFFSET + ORVEK_GPS_INTERVAL_RECORD_SIZE * i;
 }
-inline uint64_t orvekGpsSampleOffset(uint64_t i) {
-    return ORVEK_GPS_SAMPLE_OFFSET + ORVEK_GPS_SAMPLE_RECORD_SIZE * i;
-}
+inline uint64_t orvekGpsSampleOffset(uint64_t i) { return ORVEK_GPS_SAMPLE_OFFSET + ORVEK_GPS_SAMPLE_RECORD_SIZE * i; }

@@ -33,13 +33,15 @@ void syncFolder(const boost::filesystem::path& folder) {
 StagedFile::StagedFile(const boost::filesystem::path& target) : m_target(target) {
     // Hidden, so the user's other programs do not pick up a half-written ride; the process id and a
     // count keep two downloads apart, O_EXCL makes sure of it.
-    const std::string stem = (target.parent_path() / ("." + target.filename().string())).string() + "." +
-                             std::to_string(::getpid()) + "-";
+    const std::string stem =
+        (target.parent_path() / ("." + target.filename().string())).string() + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < NAME_ATTEMPTS && m_descriptor < 0; ++attempt) {
         const std::string candidate = stem + std::to_string(g_stagingCount++);
         m_descriptor = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-        if (m_descriptor >= 0) m_path = candidate;
-        else if (errno != EEXIST) break;
+        if (m_descriptor >= 0)
+            m_path = candidate;
+        else if (errno != EEXIST)
+            break;
     }
     if (m_descriptor < 0) return;
     // Replacing a file by renaming must not widen what its owner had narrowed.

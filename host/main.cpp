@@ -25,7 +25,7 @@ const int EXIT_FAIL = 1;
 const int EXIT_TIMEOUT = 2;
 const int EXIT_USAGE = 3;
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -68,8 +68,10 @@ int main(int argc, char** argv) {
         std::printf("TITLE: %s\n", qPrintable(title));
         std::fflush(stdout);
         // Leave the page's own script first: the verdict is acted on from the event loop.
-        if (title == "DONE:PASS") QTimer::singleShot(0, [&] { finish(EXIT_PASS); });
-        else if (title == "DONE:FAIL") QTimer::singleShot(0, [&] { finish(EXIT_FAIL); });
+        if (title == "DONE:PASS")
+            QTimer::singleShot(0, [&] { finish(EXIT_PASS); });
+        else if (title == "DONE:FAIL")
+            QTimer::singleShot(0, [&] { finish(EXIT_FAIL); });
     });
     QObject::connect(&view, &QWebView::loadFinished, [](bool ok) {
         std::printf("BROWSER: page loaded, ok=%d\n", ok);

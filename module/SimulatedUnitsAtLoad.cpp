@@ -11,4 +11,4 @@ struct SimulatedUnitsAtLoad {
 
 const SimulatedUnitsAtLoad registerAtLoad;
 
-} // namespace
+}  // namespace

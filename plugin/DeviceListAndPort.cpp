@@ -20,15 +20,14 @@ FB::VariantMap deviceMap(const FT_DEVICE_LIST_INFO_NODE& node) {
     device["Type"] = static_cast<uint32_t>(node.Type);
     device["ID"] = static_cast<uint32_t>(node.ID);
     device["LocId"] = static_cast<uint32_t>(node.LocId);
-    device["SerialNumber"] = readTextField(sizeof(node.SerialNumber),
-                                           reinterpret_cast<const uint8_t*>(node.SerialNumber));
-    device["Description"] = readTextField(sizeof(node.Description),
-                                          reinterpret_cast<const uint8_t*>(node.Description));
+    device["SerialNumber"] =
+        readTextField(sizeof(node.SerialNumber), reinterpret_cast<const uint8_t*>(node.SerialNumber));
+    device["Description"] = readTextField(sizeof(node.Description), reinterpret_cast<const uint8_t*>(node.Description));
     device["ftHandle"] = node.ftHandle != nullptr;
     return device;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t KestovanOrvekPluginAPI::getDevicesCount() {
     DWORD count = 0;
@@ -91,8 +90,10 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     heldports::hold(handle);
     // Every call of the sequence runs, whatever the earlier ones returned.
     status |= plugin->link().callDriver([&] { return FT_SetBaudRate(handle, SERIAL_BAUD_RATE); });
-    status |= plugin->link().callDriver([&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
-    status |= plugin->link().callDriver([&] { return FT_SetUSBParameters(handle, USB_IN_TRANSFER_SIZE, USB_OUT_TRANSFER_SIZE); });
+    status |= plugin->link().callDriver(
+        [&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
+    status |= plugin->link().callDriver(
+        [&] { return FT_SetUSBParameters(handle, USB_IN_TRANSFER_SIZE, USB_OUT_TRANSFER_SIZE); });
     status |= plugin->link().callDriver([&] { return FT_SetTimeouts(handle, SERIAL_TIMEOUT_MS, SERIAL_TIMEOUT_MS); });
     status |= plugin->link().callDriver([&] { return FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX); });
     if (status == FT_OK) sendConnectRequest();

@@ -4,8 +4,8 @@
 
 #include "device/CommandFrame.h"
 
-uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, ResponseHandler handler,
-                                              ModelUse model, bool* sent) {
+uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, ResponseHandler handler, ModelUse model,
+                                              bool* sent) {
     if (sent) *sent = false;
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
@@ -49,8 +49,8 @@ uint32_t KestovanOrvekPluginAPI::getAntInfo() {
 
 uint32_t KestovanOrvekPluginAPI::readRideSummary() {
     bool sent = false;
-    const uint32_t result = startRequest(buildRideSummaryRequest(), &KestovanOrvekPlugin::handleRideSummary,
-                                         ModelUse::Decodes, &sent);
+    const uint32_t result =
+        startRequest(buildRideSummaryRequest(), &KestovanOrvekPlugin::handleRideSummary, ModelUse::Decodes, &sent);
     if (!sent) return result;
     // The ride list takes seconds to arrive: the page learns at once that it is being read.
     FB::VariantMap progress;

@@ -2,9 +2,9 @@
 
 #include "device/CommandFrame.h"
 #include "device/FrameCheck.h"
-#include "plugin/KestovanOrvekPluginAPI.h"
 #include "platform/firebreath/PageConsole.h"
 #include "platform/firebreath/ptr_cast.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
 
 #include <boost/make_shared.hpp>
 
@@ -72,8 +72,7 @@ void KestovanOrvekPlugin::logBytes(uint32_t count, const uint8_t* bytes, std::st
 }
 
 bool KestovanOrvekPlugin::checkFrame(uint32_t length, uint8_t* buffer, uint32_t* unstuffedLength) {
-    return checkAnswerFrame(length, buffer, unstuffedLength,
-                            [this](const FB::VariantList& parts) { log(parts); });
+    return checkAnswerFrame(length, buffer, unstuffedLength, [this](const FB::VariantList& parts) { log(parts); });
 }
 
 // --- The request link ---------------------------------------------------------------------------

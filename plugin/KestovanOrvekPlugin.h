@@ -6,12 +6,12 @@
 // adds the head unit's model, learned from the connect answer, which the handlers read.
 #pragma once
 
-#include "platform/firebreath/PluginCore.h"
 #include "device/link/ReceivedFrame.h"
 #include "device/link/RequestLink.h"
 #include "device/link/RequestTicket.h"
-#include "platform/ftd2xx/ftd2xx.h"
+#include "platform/firebreath/PluginCore.h"
 #include "platform/firebreath/variant.h"
+#include "platform/ftd2xx/ftd2xx.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>

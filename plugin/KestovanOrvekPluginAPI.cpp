@@ -2,13 +2,12 @@
 
 #include "device/ByteFields.h"
 #include "fitconv/FitFileEncoder.h"
-#include "plugin/HeldPorts.h"
-#include "platform/firebreath/PageConsole.h"
 #include "generated/PluginVersion.h"
+#include "platform/firebreath/PageConsole.h"
 #include "platform/firebreath/script_error.h"
+#include "plugin/HeldPorts.h"
 
-KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin,
-                                               const FB::BrowserHostPtr& host)
+KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin, const FB::BrowserHostPtr& host)
     : FB::JSAPIAuto("<JSAPI-Auto Javascript Object>"), m_plugin(plugin), m_host(host) {
     registerMethod("hardReset", FB::make_method(this, &KestovanOrvekPluginAPI::hardReset));
     registerMethod("connectDevice", FB::make_method(this, &KestovanOrvekPluginAPI::connectDevice));

@@ -7,12 +7,12 @@
 // busy flag of a newer request.
 #pragma once
 
-#include "platform/firebreath/BrowserHost.h"
 #include "device/CommandFrame.h"
-#include "platform/firebreath/JSAPIAuto.h"
-#include "plugin/KestovanOrvekPlugin.h"
 #include "device/link/RequestTicket.h"
+#include "platform/firebreath/BrowserHost.h"
+#include "platform/firebreath/JSAPIAuto.h"
 #include "platform/ftd2xx/ftd2xx.h"
+#include "plugin/KestovanOrvekPlugin.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -6,9 +6,7 @@
 
 PluginFactory::~PluginFactory() = default;
 
-FB::PluginCorePtr PluginFactory::createPlugin(const std::string&) {
-    return boost::make_shared<KestovanOrvekPlugin>();
-}
+FB::PluginCorePtr PluginFactory::createPlugin(const std::string&) { return boost::make_shared<KestovanOrvekPlugin>(); }
 
 void PluginFactory::globalPluginInitialize() { KestovanOrvekPlugin::StaticInitialize(); }
 

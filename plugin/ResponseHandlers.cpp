@@ -7,10 +7,10 @@
 #include "device/FirmwareVersion.h"
 #include "device/FrameFormat.h"
 #include "device/FreeSpace.h"
-#include "plugin/KestovanOrvekPluginAPI.h"
 #include "device/RideSummaries.h"
 #include "device/SystemInfo.h"
 #include "device/UserInfo.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void report(KestovanOrvekPluginAPI& api, const RequestTicket& ticket, const std:
         api.raiseError(ticket, ERROR_READ_FAILED);
 }
 
-} // namespace
+}  // namespace
 
 void KestovanOrvekPlugin::handleConnectReply(const ReceivedFrame& frame) {
     boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
@@ -46,9 +46,9 @@ void KestovanOrvekPlugin::handleFreeSpace(const ReceivedFrame& frame) {
 }
 
 void KestovanOrvekPlugin::handleSystemInfo(const ReceivedFrame& frame) {
-    report(*scriptingObject(), frame.ticket, m_deviceModel == DEVICE_ORVEK_1
-                                   ? decodeSystemInfoOrvek(frame.data(), frame.length)
-                                   : decodeSystemInfoOrvekGps(frame.data(), frame.length));
+    report(*scriptingObject(), frame.ticket,
+           m_deviceModel == DEVICE_ORVEK_1 ? decodeSystemInfoOrvek(frame.data(), frame.length)
+                                           : decodeSystemInfoOrvekGps(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleUserInfo(const ReceivedFrame& frame) {
@@ -57,14 +57,14 @@ void KestovanOrvekPlugin::handleUserInfo(const ReceivedFrame& frame) {
 
 void KestovanOrvekPlugin::handleAntInfo(const ReceivedFrame& frame) {
     scriptingObject()->reportResult(frame.ticket, m_deviceModel == DEVICE_ORVEK_1
-                                        ? decodeAntSensorsOrvek(frame.data(), frame.length)
-                                        : decodeAntSensorsOrvekGps(frame.data(), frame.length));
+                                                      ? decodeAntSensorsOrvek(frame.data(), frame.length)
+                                                      : decodeAntSensorsOrvekGps(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleRideSummary(const ReceivedFrame& frame) {
     scriptingObject()->reportResult(frame.ticket, m_deviceModel == DEVICE_ORVEK_1
-                                        ? decodeRideSummariesOrvek(frame.data(), frame.length)
-                                        : decodeRideSummariesOrvekGps(frame.data(), frame.length));
+                                                      ? decodeRideSummariesOrvek(frame.data(), frame.length)
+                                                      : decodeRideSummariesOrvekGps(frame.data(), frame.length));
 }
 
 void KestovanOrvekPlugin::handleRideDetailPage(const ReceivedFrame& frame) {

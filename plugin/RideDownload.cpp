@@ -8,11 +8,11 @@
 #include "plugin/KestovanOrvekPluginAPI.h"
 
 #include "device/CommandFrame.h"
+#include "device/FrameFormat.h"
+#include "device/SystemInfo.h"
 #include "fitconv/FitFileEncoder.h"
 #include "fitconv/FitFileEncoderOrvek.h"
 #include "fitconv/FitFileEncoderOrvekGps.h"
-#include "device/FrameFormat.h"
-#include "device/SystemInfo.h"
 
 #include <new>
 
@@ -21,7 +21,7 @@ const uint32_t PAGE_NUMBER_OFFSET = FRAME_PAYLOAD_OFFSET;
 const uint16_t PAGE_NUMBER_WIDTH = 2;
 const uint32_t PAGE_DATA_OFFSET = PAGE_NUMBER_OFFSET + PAGE_NUMBER_WIDTH;
 const uint32_t HEADER_OFFSET = FRAME_PAYLOAD_OFFSET;
-}
+}  // namespace
 
 uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
     if (m_busy) return RESULT_BUSY;
@@ -129,9 +129,9 @@ void KestovanOrvekPluginAPI::completeRideDetail(const RequestTicket& ticket) {
     if (!encoder) return failRide(ticket);
     // Complete when the final page landed at or past the page count and no page is missing: a
     // ride with a hole would be converted from bytes the head unit never sent.
-    const bool complete = static_cast<int32_t>(encoder->getBlockCount()) + 1 <=
-                              static_cast<int32_t>(encoder->getBlocksReceived()) &&
-                          encoder->hasAllPages();
+    const bool complete =
+        static_cast<int32_t>(encoder->getBlockCount()) + 1 <= static_cast<int32_t>(encoder->getBlocksReceived()) &&
+        encoder->hasAllPages();
     if (!complete) return failRide(ticket);
     if (!encoder->writeFitFile()) return failRide(ticket);
     FB::VariantMap payload;

@@ -8,10 +8,8 @@ namespace simulator {
 namespace {
 
 std::vector<uint8_t> stuffedFrame(uint8_t command, uint8_t attribute, const std::vector<uint8_t>& payload,
-                                  uint8_t sumOffset)
-{
-    if (payload.size() > 0xFFFF)
-        throw std::length_error("answer payload longer than its 16-bit length field");
+                                  uint8_t sumOffset) {
+    if (payload.size() > 0xFFFF) throw std::length_error("answer payload longer than its 16-bit length field");
     const uint16_t length = static_cast<uint16_t>(payload.size());
 
     std::vector<uint8_t> wire;
@@ -23,32 +21,27 @@ std::vector<uint8_t> stuffedFrame(uint8_t command, uint8_t attribute, const std:
     const auto put = [&wire, &sum](uint8_t byte) {
         sum = static_cast<uint8_t>(sum + byte);
         wire.push_back(byte);
-        if (byte == WIRE_DLE)
-            wire.push_back(byte);
+        if (byte == WIRE_DLE) wire.push_back(byte);
     };
     put(command);
     put(attribute);
     put(static_cast<uint8_t>(length & 0xFF));
     put(static_cast<uint8_t>(length >> 8));
-    for (const uint8_t byte : payload)
-        put(byte);
+    for (const uint8_t byte : payload) put(byte);
 
     const uint8_t sent = static_cast<uint8_t>(sum + sumOffset);
     wire.push_back(sent);
-    if (sent == WIRE_DLE)
-        wire.push_back(sent);
+    if (sent == WIRE_DLE) wire.push_back(sent);
     return wire;
 }
 
 }  // namespace
 
-std::vector<uint8_t> buildAnswerFrame(uint8_t command, uint8_t attribute, const std::vector<uint8_t>& payload)
-{
+std::vector<uint8_t> buildAnswerFrame(uint8_t command, uint8_t attribute, const std::vector<uint8_t>& payload) {
     return stuffedFrame(command, attribute, payload, 0);
 }
 
-std::vector<uint8_t> buildDamagedAnswerFrame(uint8_t command, uint8_t attribute, const std::vector<uint8_t>& payload)
-{
+std::vector<uint8_t> buildDamagedAnswerFrame(uint8_t command, uint8_t attribute, const std::vector<uint8_t>& payload) {
     return stuffedFrame(command, attribute, payload, 1);
 }
 

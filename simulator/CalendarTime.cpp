@@ -5,8 +5,7 @@ namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back; eras of 400 years keep the
 // arithmetic exact without a table of month lengths.
-int64_t daysFromCivil(int64_t year, uint32_t month, uint32_t day)
-{
+int64_t daysFromCivil(int64_t year, uint32_t month, uint32_t day) {
     year -= month <= 2 ? 1 : 0;
     const int64_t era = (year >= 0 ? year : year - 399) / 400;
     const uint32_t yearOfEra = static_cast<uint32_t>(year - era * 400);
@@ -15,8 +14,7 @@ int64_t daysFromCivil(int64_t year, uint32_t month, uint32_t day)
     return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
-void civilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day)
-{
+void civilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day) {
     days += 719468;
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const uint32_t dayOfEra = static_cast<uint32_t>(days - era * 146097);
@@ -30,16 +28,14 @@ void civilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day)
 
 }  // namespace
 
-bool operator==(const CalendarTime& a, const CalendarTime& b)
-{
+bool operator==(const CalendarTime& a, const CalendarTime& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
            a.second == b.second;
 }
 
-CalendarTime addSeconds(const CalendarTime& time, uint32_t seconds)
-{
-    const int64_t start = daysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 +
-                          time.minute * 60 + time.second;
+CalendarTime addSeconds(const CalendarTime& time, uint32_t seconds) {
+    const int64_t start =
+        daysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
     const int64_t later = start + seconds;
     const int64_t days = later / 86400;  // never negative for the years the unit can store
     const int64_t secondOfDay = later % 86400;

@@ -8,9 +8,9 @@
 namespace simulator {
 
 struct CalendarTime {
-    uint16_t year;   // full year; the unit stores its last two digits
-    uint8_t month;   // 1 to 12
-    uint8_t day;     // 1 to 31
+    uint16_t year;  // full year; the unit stores its last two digits
+    uint8_t month;  // 1 to 12
+    uint8_t day;    // 1 to 31
     uint8_t hour;
     uint8_t minute;
     uint8_t second;

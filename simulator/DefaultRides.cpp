@@ -14,25 +14,20 @@ constexpr uint32_t SLOWING_SAMPLES = 8;
 constexpr uint32_t STARTING_SAMPLES = 10;
 constexpr uint32_t SAMPLES_WITHOUT_FIX = 4;
 
-CalendarTime firstStart(HeadUnitModel model)
-{
-    return model == HeadUnitModel::OrvekGps ? CalendarTime{2024, 5, 12, 7, 41, 9} : CalendarTime{2024, 4, 20, 17, 5, 38};
+CalendarTime firstStart(HeadUnitModel model) {
+    return model == HeadUnitModel::OrvekGps ? CalendarTime{2024, 5, 12, 7, 41, 9}
+                                            : CalendarTime{2024, 4, 20, 17, 5, 38};
 }
 
 // How much of cruising speed the rider has at sample i, around the start and the stop.
-double speedShare(uint32_t i, uint32_t stopAt)
-{
-    if (i < STARTING_SAMPLES)
-        return (i + 1.0) / STARTING_SAMPLES;
-    if (i < stopAt && stopAt - i <= SLOWING_SAMPLES)
-        return (stopAt - i - 1.0) / SLOWING_SAMPLES;
-    if (i >= stopAt && i - stopAt < STARTING_SAMPLES)
-        return (i - stopAt + 1.0) / STARTING_SAMPLES;
+double speedShare(uint32_t i, uint32_t stopAt) {
+    if (i < STARTING_SAMPLES) return (i + 1.0) / STARTING_SAMPLES;
+    if (i < stopAt && stopAt - i <= SLOWING_SAMPLES) return (stopAt - i - 1.0) / SLOWING_SAMPLES;
+    if (i >= stopAt && i - stopAt < STARTING_SAMPLES) return (i - stopAt + 1.0) / STARTING_SAMPLES;
     return 1.0;
 }
 
-RideDescription makeRide(HeadUnitModel model, size_t k)
-{
+RideDescription makeRide(HeadUnitModel model, size_t k) {
     const bool gps = model == HeadUnitModel::OrvekGps;
     RideDescription ride;
     // Two days, three hours and a few minutes apart, so that no two rides share a file name.
@@ -41,8 +36,7 @@ RideDescription makeRide(HeadUnitModel model, size_t k)
     const uint32_t count = static_cast<uint32_t>(240 + 120 * (k % 3) + 37 * k);
     const uint32_t stopAt = count * 11 / 20;
     ride.timeMarks = {TimeMark{0, 0}, TimeMark{stopAt, stopAt + STOP_SECONDS}};
-    for (uint32_t start = LAP_SAMPLES; start < count; start += LAP_SAMPLES)
-        ride.intervalStarts.push_back(start);
+    for (uint32_t start = LAP_SAMPLES; start < count; start += LAP_SAMPLES) ride.intervalStarts.push_back(start);
 
     double distanceMm = 0.0;
     double latitude = 48.13721 + 0.01 * static_cast<double>(k);
@@ -69,17 +63,15 @@ RideDescription makeRide(HeadUnitModel model, size_t k)
         sample.temperature = static_cast<int16_t>(std::lround(185.0 + 15.0 * k + t / 25.0));
 
         if (gps) {
-            sample.pedalSmoothness =
-                static_cast<uint8_t>(pedalling ? std::lround(19.0 + 4.0 * std::sin(t / 17.0)) : 0);
+            sample.pedalSmoothness = static_cast<uint8_t>(pedalling ? std::lround(19.0 + 4.0 * std::sin(t / 17.0)) : 0);
             const double heading = 0.6 + t / 400.0 + 0.9 * static_cast<double>(k);
             latitude += metres * std::cos(heading) / METRES_PER_DEGREE;
             longitude += metres * std::sin(heading) / (METRES_PER_DEGREE * std::cos(latitude * PI / 180.0));
             if (i >= SAMPLES_WITHOUT_FIX)
                 sample.position = GeoPosition{static_cast<int32_t>(std::lround(latitude * 1e7)),
-                                               static_cast<int32_t>(std::lround(longitude * 1e7))};
+                                              static_cast<int32_t>(std::lround(longitude * 1e7))};
             // The chest strap loses contact for a moment on the second ride.
-            if (k % 3 == 1 && i >= 60 && i < 63)
-                sample.heartRate.reset();
+            if (k % 3 == 1 && i >= 60 && i < 63) sample.heartRate.reset();
         }
         ride.samples.push_back(sample);
     }
@@ -88,11 +80,9 @@ RideDescription makeRide(HeadUnitModel model, size_t k)
 
 }  // namespace
 
-std::vector<RideDescription> defaultRides(HeadUnitModel model, size_t count)
-{
+std::vector<RideDescription> defaultRides(HeadUnitModel model, size_t count) {
     std::vector<RideDescription> rides;
-    for (size_t k = 0; k < count; ++k)
-        rides.push_back(makeRide(model, k));
+    for (size_t k = 0; k < count; ++k) rides.push_back(makeRide(model, k));
     return rides;
 }
 

@@ -12,8 +12,7 @@
 
 namespace simulator {
 
-size_t registerSimulatedUnits(const std::string& text)
-{
+size_t registerSimulatedUnits(const std::string& text) {
     const std::vector<UnitDescription> units = parseSimulatedUnits(text);
 
     // Two callers at once must not both find a unit missing and both add it.
@@ -21,19 +20,16 @@ size_t registerSimulatedUnits(const std::string& text)
     std::lock_guard<std::mutex> lock(registering);
     size_t registered = 0;
     for (const UnitDescription& unit : units) {
-        if (ftd2xx::SimulatedDeviceRegistry::find(unit.serialNumber))
-            continue;
+        if (ftd2xx::SimulatedDeviceRegistry::find(unit.serialNumber)) continue;
         registerSimulatedUnit(unit);
         ++registered;
     }
     return registered;
 }
 
-size_t registerSimulatedUnitsFromEnvironment()
-{
+size_t registerSimulatedUnitsFromEnvironment() {
     const char* const text = std::getenv(SIMULATED_UNITS_VARIABLE);
-    if (text == nullptr)
-        return 0;
+    if (text == nullptr) return 0;
     try {
         return registerSimulatedUnits(text);
     } catch (const std::exception& error) {

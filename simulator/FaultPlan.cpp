@@ -4,8 +4,7 @@
 
 namespace simulator {
 
-bool coversRequest(const std::vector<RequestRange>& ranges, uint32_t request)
-{
+bool coversRequest(const std::vector<RequestRange>& ranges, uint32_t request) {
     return std::any_of(ranges.begin(), ranges.end(), [request](const RequestRange& range) {
         return request >= range.first && (range.count == 0 || request - range.first < range.count);
     });

@@ -7,8 +7,8 @@
 #include "simulator/UnitRideImageOrvek.h"
 #include "simulator/UnitRideImageOrvekGps.h"
 
-#include "platform/win32/Clock.h"
 #include "platform/ftd2xx/SimulatedDevice.h"
+#include "platform/win32/Clock.h"
 
 #include <stdexcept>
 
@@ -18,10 +18,8 @@ namespace {
 constexpr size_t RIDE_DETAIL_PAYLOAD = 6;
 constexpr size_t RIDE_ACK_PAYLOAD = 2;
 
-std::vector<RideImage> layOut(HeadUnitModel model, const std::vector<RideDescription>& rides)
-{
-    if (rides.size() > 0xFFFF)
-        throw std::invalid_argument("more rides than a ride number counts");
+std::vector<RideImage> layOut(HeadUnitModel model, const std::vector<RideDescription>& rides) {
+    if (rides.size() > 0xFFFF) throw std::invalid_argument("more rides than a ride number counts");
     std::vector<RideImage> images;
     images.reserve(rides.size());
     for (const RideDescription& ride : rides)
@@ -29,16 +27,13 @@ std::vector<RideImage> layOut(HeadUnitModel model, const std::vector<RideDescrip
     return images;
 }
 
-std::vector<uint16_t> pageCounts(const std::vector<RideImage>& rides)
-{
+std::vector<uint16_t> pageCounts(const std::vector<RideImage>& rides) {
     std::vector<uint16_t> counts;
-    for (const RideImage& ride : rides)
-        counts.push_back(ride.pageCount);
+    for (const RideImage& ride : rides) counts.push_back(ride.pageCount);
     return counts;
 }
 
-uint16_t word(const std::vector<uint8_t>& payload, size_t offset)
-{
+uint16_t word(const std::vector<uint8_t>& payload, size_t offset) {
     return static_cast<uint16_t>(payload[offset] | payload[offset + 1] << 8);
 }
 
@@ -52,83 +47,61 @@ HeadUnit::HeadUnit(HeadUnitModel model, UnitSettings settings, const std::vector
       m_faults(std::move(faults)),
       m_pace(pace),
       m_transfer(pageCounts(m_rides)),
-      m_dropsLeft(m_faults.droppedPages)
-{
-}
+      m_dropsLeft(m_faults.droppedPages) {}
 
-uint32_t HeadUnit::requestCount() const
-{
+uint32_t HeadUnit::requestCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requestCount;
 }
 
-void HeadUnit::onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes)
-{
+void HeadUnit::onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes) {
     // The lock is held while answers are scheduled, so that answers to requests written from two
     // threads reach the line in the order the unit took them.
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Request& request : m_reader.feed(bytes, win32::clockNowMs()))
-        handle(device, request);
+    for (const Request& request : m_reader.feed(bytes, win32::clockNowMs())) handle(device, request);
 }
 
-void HeadUnit::onControl(ftd2xx::SimulatedDevice&, ftd2xx::Call call)
-{
+void HeadUnit::onControl(ftd2xx::SimulatedDevice&, ftd2xx::Call call) {
     // A new opening meets a unit that is not in the middle of anything; purges and resets of the
     // USB side do not reach the unit behind the chip.
-    if (call != ftd2xx::Call::Open && call != ftd2xx::Call::Close)
-        return;
+    if (call != ftd2xx::Call::Open && call != ftd2xx::Call::Close) return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_reader.reset();
     m_transfer.stop();
     m_lineFreeAtMs = 0.0;
 }
 
-void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const Request& request)
-{
+void HeadUnit::handle(ftd2xx::SimulatedDevice& device, const Request& request) {
     const uint32_t number = ++m_requestCount;
-    if (coversRequest(m_faults.silent, number))
-        return;
+    if (coversRequest(m_faults.silent, number)) return;
     const bool damaged = coversRequest(m_faults.damaged, number);
 
     const RequestCommand command = static_cast<RequestCommand>(request.command);
     switch (command) {
-    case RequestCommand::Version:
-        send(device, request, versionPayload(m_model, m_settings), false, damaged);
-        break;
-    case RequestCommand::FreeSpace:
-        send(device, request, freeSpacePayload(m_settings, m_rides), false, damaged);
-        break;
+    case RequestCommand::Version: send(device, request, versionPayload(m_model, m_settings), false, damaged); break;
+    case RequestCommand::FreeSpace: send(device, request, freeSpacePayload(m_settings, m_rides), false, damaged); break;
     case RequestCommand::SystemInfo:
         send(device, request, systemInfoPayload(m_model, m_settings), false, damaged);
         break;
-    case RequestCommand::UserInfo:
-        send(device, request, userInfoPayload(m_settings), false, damaged);
-        break;
-    case RequestCommand::Sensors:
-        send(device, request, sensorPayload(m_model, m_settings), false, damaged);
-        break;
-    case RequestCommand::RideList:
-        send(device, request, rideListPayload(m_rides), true, damaged);
-        break;
+    case RequestCommand::UserInfo: send(device, request, userInfoPayload(m_settings), false, damaged); break;
+    case RequestCommand::Sensors: send(device, request, sensorPayload(m_model, m_settings), false, damaged); break;
+    case RequestCommand::RideList: send(device, request, rideListPayload(m_rides), true, damaged); break;
     case RequestCommand::RidePages:
     case RequestCommand::PageAck: {
         const bool detail = command == RequestCommand::RidePages;
-        if (request.payload.size() < (detail ? RIDE_DETAIL_PAYLOAD : RIDE_ACK_PAYLOAD))
-            break;
-        const std::optional<PageToSend> page = detail ? m_transfer.request(word(request.payload, 0), word(request.payload, 4))
-                                                        : m_transfer.acknowledge(word(request.payload, 0));
+        if (request.payload.size() < (detail ? RIDE_DETAIL_PAYLOAD : RIDE_ACK_PAYLOAD)) break;
+        const std::optional<PageToSend> page =
+            detail ? m_transfer.request(word(request.payload, 0), word(request.payload, 4))
+                   : m_transfer.acknowledge(word(request.payload, 0));
         std::vector<uint8_t> payload;
-        if (page && pagePayload(*page, payload))
-            send(device, request, payload, false, damaged);
+        if (page && pagePayload(*page, payload)) send(device, request, payload, false, damaged);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-bool HeadUnit::pagePayload(const PageToSend& page, std::vector<uint8_t>& payload)
-{
+bool HeadUnit::pagePayload(const PageToSend& page, std::vector<uint8_t>& payload) {
     for (PageDrop& drop : m_dropsLeft) {
         if (drop.page == page.index && drop.times > 0) {
             --drop.times;
@@ -145,8 +118,7 @@ bool HeadUnit::pagePayload(const PageToSend& page, std::vector<uint8_t>& payload
 }
 
 void HeadUnit::send(ftd2xx::SimulatedDevice& device, const Request& request, const std::vector<uint8_t>& payload,
-                    bool rideList, bool damaged)
-{
+                    bool rideList, bool damaged) {
     const std::vector<uint8_t> wire = damaged ? buildDamagedAnswerFrame(request.command, request.attribute, payload)
                                               : buildAnswerFrame(request.command, request.attribute, payload);
     const std::optional<Trickle> trickle = rideList ? m_faults.rideListTrickle : std::nullopt;

@@ -14,8 +14,7 @@ constexpr size_t BIKE_SENSORS_SIZE = 13;
 
 static_assert(SYSTEM_INFO_SIZE >= SYSTEM_INFO_HEADER_BYTES, "the ride header lies inside the record");
 
-std::vector<uint8_t> systemInfoGps(const UnitSettings& settings)
-{
+std::vector<uint8_t> systemInfoGps(const UnitSettings& settings) {
     std::vector<uint8_t> record(SYSTEM_INFO_SIZE, 0);
     putText(record, 0, settings.deviceName, 20);
     putLittleEndian(record, 20, settings.serialNumber, 4);
@@ -26,16 +25,14 @@ std::vector<uint8_t> systemInfoGps(const UnitSettings& settings)
     record[28] = settings.currentBikeId;
     record[29] = settings.currentUserId;
     record[30] = settings.flags;
-    for (size_t i = 0; i < settings.compass.size(); ++i)
-        putLittleEndian(record, 36 + 2 * i, settings.compass[i], 2);
+    for (size_t i = 0; i < settings.compass.size(); ++i) putLittleEndian(record, 36 + 2 * i, settings.compass[i], 2);
     putLittleEndian(record, 44, settings.homeAltitude, 4);
     putLittleEndian(record, 48, settings.odometerTime, 4);
     putLittleEndian(record, 52, settings.odometerDistance, 8);
     return record;
 }
 
-std::vector<uint8_t> systemInfoOrvek(const UnitSettings& settings)
-{
+std::vector<uint8_t> systemInfoOrvek(const UnitSettings& settings) {
     std::vector<uint8_t> record(SYSTEM_INFO_SIZE, 0);
     putLittleEndian(record, 0, settings.serialNumber, 4);
     record[4] = settings.softwareVersion;
@@ -44,8 +41,7 @@ std::vector<uint8_t> systemInfoOrvek(const UnitSettings& settings)
     return record;
 }
 
-std::vector<uint8_t> gpsSensors(const UnitSettings& settings)
-{
+std::vector<uint8_t> gpsSensors(const UnitSettings& settings) {
     std::vector<uint8_t> list(GPS_SENSOR_SIZE * settings.gpsSensors.size(), 0);
     size_t at = 0;
     for (const GpsSensor& sensor : settings.gpsSensors) {
@@ -60,8 +56,7 @@ std::vector<uint8_t> gpsSensors(const UnitSettings& settings)
     return list;
 }
 
-std::vector<uint8_t> bikeSensors(const UnitSettings& settings)
-{
+std::vector<uint8_t> bikeSensors(const UnitSettings& settings) {
     std::vector<uint8_t> list(BIKE_SENSORS_SIZE * settings.bikes.size(), 0);
     size_t at = 0;
     for (const BikeSensors& bike : settings.bikes) {
@@ -79,22 +74,18 @@ std::vector<uint8_t> bikeSensors(const UnitSettings& settings)
 
 }  // namespace
 
-std::vector<uint8_t> versionPayload(HeadUnitModel model, const UnitSettings& settings)
-{
+std::vector<uint8_t> versionPayload(HeadUnitModel model, const UnitSettings& settings) {
     // Byte by byte: GCC 12 at -O2 takes an insert behind a one-byte start for an overflow.
     std::vector<uint8_t> payload;
     payload.reserve(1 + settings.firmware.size());
     payload.push_back(static_cast<uint8_t>(model));
-    for (const uint8_t byte : settings.firmware)
-        payload.push_back(byte);
+    for (const uint8_t byte : settings.firmware) payload.push_back(byte);
     return payload;
 }
 
-std::vector<uint8_t> freeSpacePayload(const UnitSettings& settings, const std::vector<RideImage>& rides)
-{
+std::vector<uint8_t> freeSpacePayload(const UnitSettings& settings, const std::vector<RideImage>& rides) {
     size_t used = 0;
-    for (const RideImage& ride : rides)
-        used += ride.pageCount + 1u;
+    for (const RideImage& ride : rides) used += ride.pageCount + 1u;
     const size_t empty = settings.memoryPages - std::min<size_t>(used, settings.memoryPages);
     std::vector<uint8_t> payload(4, 0);
     putLittleEndian(payload, 0, empty, 2);
@@ -102,13 +93,11 @@ std::vector<uint8_t> freeSpacePayload(const UnitSettings& settings, const std::v
     return payload;
 }
 
-std::vector<uint8_t> systemInfoPayload(HeadUnitModel model, const UnitSettings& settings)
-{
+std::vector<uint8_t> systemInfoPayload(HeadUnitModel model, const UnitSettings& settings) {
     return model == HeadUnitModel::Orvek1 ? systemInfoOrvek(settings) : systemInfoGps(settings);
 }
 
-std::vector<uint8_t> userInfoPayload(const UnitSettings& settings)
-{
+std::vector<uint8_t> userInfoPayload(const UnitSettings& settings) {
     const UserSettings& user = settings.user;
     std::vector<uint8_t> record(USER_INFO_SIZE, 0);
     putText(record, 0, user.name, 20);
@@ -123,16 +112,13 @@ std::vector<uint8_t> userInfoPayload(const UnitSettings& settings)
     return record;
 }
 
-std::vector<uint8_t> sensorPayload(HeadUnitModel model, const UnitSettings& settings)
-{
+std::vector<uint8_t> sensorPayload(HeadUnitModel model, const UnitSettings& settings) {
     return model == HeadUnitModel::Orvek1 ? bikeSensors(settings) : gpsSensors(settings);
 }
 
-std::vector<uint8_t> rideListPayload(const std::vector<RideImage>& rides)
-{
+std::vector<uint8_t> rideListPayload(const std::vector<RideImage>& rides) {
     std::vector<uint8_t> payload;
-    for (const RideImage& ride : rides)
-        payload.insert(payload.end(), ride.summary.begin(), ride.summary.end());
+    for (const RideImage& ride : rides) payload.insert(payload.end(), ride.summary.begin(), ride.summary.end());
     return payload;
 }
 

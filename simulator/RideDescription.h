@@ -24,13 +24,13 @@ struct GeoPosition {
 // its no-value mark there; the first-generation unit has no such mark and stores 0. Pedal
 // smoothness and position exist on the GPS unit only.
 struct RideSample {
-    uint16_t speed = 0;      // tenths of a km/h
-    uint32_t distance = 0;   // thousandths of a metre since the start of the ride
+    uint16_t speed = 0;     // tenths of a km/h
+    uint32_t distance = 0;  // thousandths of a metre since the start of the ride
     std::optional<uint8_t> heartRate;
     std::optional<uint8_t> cadence;
-    std::optional<uint16_t> power;        // watts
-    std::optional<uint16_t> altitude;     // metres
-    std::optional<int16_t> temperature;   // tenths of a degree Celsius
+    std::optional<uint16_t> power;           // watts
+    std::optional<uint16_t> altitude;        // metres
+    std::optional<int16_t> temperature;      // tenths of a degree Celsius
     std::optional<uint8_t> pedalSmoothness;  // percent
     std::optional<GeoPosition> position;
 };
@@ -44,7 +44,7 @@ struct RideDescription {
     CalendarTime start;
     std::vector<RideSample> samples;
     std::vector<TimeMark> timeMarks;       // in the order of beforeSample
-    std::vector<uint32_t> intervalStarts;   // ascending, each above 0 and below the sample count
+    std::vector<uint32_t> intervalStarts;  // ascending, each above 0 and below the sample count
 };
 
 }  // namespace simulator

@@ -5,8 +5,7 @@
 namespace simulator {
 namespace {
 
-void checkDescription(const RideDescription& ride)
-{
+void checkDescription(const RideDescription& ride) {
     const size_t count = ride.samples.size();
     uint32_t previous = 0;
     for (const TimeMark& mark : ride.timeMarks) {
@@ -24,14 +23,13 @@ void checkDescription(const RideDescription& ride)
 
 }  // namespace
 
-RideTimeline buildRideTimeline(const RideDescription& ride)
-{
+RideTimeline buildRideTimeline(const RideDescription& ride) {
     checkDescription(ride);
 
     RideTimeline timeline{};
     timeline.intervals.resize(ride.intervalStarts.size() + 1);
-    uint32_t clock = 0;            // seconds since the ride's start
-    uint32_t intervalClock = 0;    // the clock where the current interval began
+    uint32_t clock = 0;          // seconds since the ride's start
+    uint32_t intervalClock = 0;  // the clock where the current interval began
     size_t interval = 0;
     size_t nextMark = 0;
     uint64_t intervalStartDistance = 0;
@@ -51,8 +49,7 @@ RideTimeline buildRideTimeline(const RideDescription& ride)
             timeline.slots.push_back(RideSlot{SlotContent::TimeMark, static_cast<uint32_t>(nextMark)});
             clock = ride.timeMarks[nextMark].secondsFromStart;
         }
-        if (i == ride.samples.size())
-            break;
+        if (i == ride.samples.size()) break;
         if (interval < ride.intervalStarts.size() && ride.intervalStarts[interval] == i) {
             closeInterval(distance);
             ++interval;
@@ -68,16 +65,14 @@ RideTimeline buildRideTimeline(const RideDescription& ride)
         IntervalTotals& current = timeline.intervals[interval];
         ++current.totals.rideTime;
         current.totals.work += sample.power.value_or(0);
-        if (!current.startPosition && sample.position)
-            current.startPosition = sample.position;
+        if (!current.startPosition && sample.position) current.startPosition = sample.position;
     }
     closeInterval(distance);
 
     timeline.totals.totalTime = clock;
     timeline.totals.rideTime = static_cast<uint32_t>(ride.samples.size());
     timeline.totals.distance = distance;
-    for (const IntervalTotals& each : timeline.intervals)
-        timeline.totals.work += each.totals.work;
+    for (const IntervalTotals& each : timeline.intervals) timeline.totals.work += each.totals.work;
     return timeline;
 }
 

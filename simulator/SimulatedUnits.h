@@ -27,16 +27,16 @@ namespace simulator {
 
 struct UnitDescription {
     HeadUnitModel model = HeadUnitModel::OrvekGps;
-    std::string serialNumber;                          // the USB serial number, 1 to 15 characters
-    std::optional<std::vector<RideDescription>> rides; // none: the default rides
+    std::string serialNumber;                           // the USB serial number, 1 to 15 characters
+    std::optional<std::vector<RideDescription>> rides;  // none: the default rides
     FaultPlan faults;
     LinePace pace = serialLinePace();
-    std::optional<UnitSettings> settings;             // none: defaultUnitSettings
+    std::optional<UnitSettings> settings;  // none: defaultUnitSettings
 };
 
 struct SimulatedUnit {
-    std::shared_ptr<ftd2xx::SimulatedDevice> device;   // what the driver lists and opens
-    std::shared_ptr<HeadUnit> headUnit;                // the unit answering on it
+    std::shared_ptr<ftd2xx::SimulatedDevice> device;  // what the driver lists and opens
+    std::shared_ptr<HeadUnit> headUnit;               // the unit answering on it
 };
 
 // The USB description the driver lists for a simulated unit of `model`.

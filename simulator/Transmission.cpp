@@ -5,8 +5,7 @@
 namespace simulator {
 
 Transmission planTransmission(size_t size, const LinePace& pace, const std::optional<Trickle>& trickle, double nowMs,
-                              double lineFreeAtMs)
-{
+                              double lineFreeAtMs) {
     const double start = std::max(nowMs + pace.answerDelayMs, lineFreeAtMs);
     const size_t wanted = trickle ? std::max<uint32_t>(1, trickle->pieces)
                                   : (pace.bytesPerMs > 0.0 ? (size + LINE_PIECE_SIZE - 1) / LINE_PIECE_SIZE : 1);

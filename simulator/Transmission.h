@@ -12,10 +12,10 @@
 namespace simulator {
 
 struct Transmission {
-    double delayMs;    // from now to the first piece
+    double delayMs;  // from now to the first piece
     uint32_t pieces;
-    double gapMs;      // between pieces
-    double endMs;      // clock time the last piece arrives: the line is free again from then
+    double gapMs;  // between pieces
+    double endMs;  // clock time the last piece arrives: the line is free again from then
 };
 
 // Bytes cross the line in pieces of this size, as a USB-serial chip hands them on.

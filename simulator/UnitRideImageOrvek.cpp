@@ -23,28 +23,20 @@ constexpr uint8_t KIND_TIME_MARK = 1;
 constexpr uint8_t KIND_INTERVAL_MARKER = 2;
 
 // Entry k: three to a 256-byte group, entry 0 being the totals.
-size_t intervalOffset(size_t k)
-{
-    return TOTALS_OFFSET + INTERVAL_SIZE * k + 4 * (k / 3);
-}
+size_t intervalOffset(size_t k) { return TOTALS_OFFSET + INTERVAL_SIZE * k + 4 * (k / 3); }
 
 // Slot i: twelve to a 256-byte group.
-size_t slotOffset(size_t i)
-{
-    return SLOT_TABLE_OFFSET + SLOT_SIZE * i + 16 * (i / 12);
-}
+size_t slotOffset(size_t i) { return SLOT_TABLE_OFFSET + SLOT_SIZE * i + 16 * (i / 12); }
 
 // Total time, ride time, distance, work: the head of an interval entry and of the totals alike.
-void putTotals(std::vector<uint8_t>& image, size_t at, const RideTotals& totals)
-{
+void putTotals(std::vector<uint8_t>& image, size_t at, const RideTotals& totals) {
     putLittleEndian(image, at + 0, totals.totalTime, 4);
     putLittleEndian(image, at + 4, totals.rideTime, 4);
     putLittleEndian(image, at + 8, totals.distance, 4);
     putLittleEndian(image, at + 12, totals.work, 4);
 }
 
-void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sample)
-{
+void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sample) {
     image[at] = KIND_DATA_SAMPLE;
     image[at + 2] = sample.cadence.value_or(0);
     image[at + 3] = sample.heartRate.value_or(0);
@@ -55,8 +47,7 @@ void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sam
     putLittleEndian(image, at + 16, sample.distance, 4);
 }
 
-std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeline& timeline, uint16_t pageCount)
-{
+std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeline& timeline, uint16_t pageCount) {
     std::vector<uint8_t> record(RIDE_LIST_RECORD_SIZE_ORVEK, 0);
     putRideDate(record, 0, ride.start, DateCoding::Plain);
     putLittleEndian(record, 6, timeline.totals.totalTime, 4);
@@ -67,8 +58,7 @@ std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeli
 
 }  // namespace
 
-RideImage buildRideImageOrvek(const RideDescription& ride)
-{
+RideImage buildRideImageOrvek(const RideDescription& ride) {
     const RideTimeline timeline = buildRideTimeline(ride);
     // Entries 1 to N + 1 must end before the slots begin.
     if (intervalOffset(timeline.intervals.size()) + INTERVAL_SIZE > SLOT_TABLE_OFFSET)
@@ -76,8 +66,7 @@ RideImage buildRideImageOrvek(const RideDescription& ride)
     const size_t slotCount = timeline.slots.size();
     const size_t used = slotCount == 0 ? SLOT_TABLE_OFFSET : slotOffset(slotCount - 1) + SLOT_SIZE;
     const size_t pages = (used + RIDE_PAGE_SIZE - 1) / RIDE_PAGE_SIZE;
-    if (pages - 1 > MAX_PAGE_COUNT)
-        throw std::invalid_argument("ride too long for the page numbers");
+    if (pages - 1 > MAX_PAGE_COUNT) throw std::invalid_argument("ride too long for the page numbers");
 
     RideImage result;
     result.pageCount = static_cast<uint16_t>(pages - 1);

@@ -35,13 +35,9 @@ constexpr uint16_t NO_WORD = 0xFFFF;
 constexpr uint16_t NO_SIGNED_WORD = 0x8000;
 constexpr uint32_t NO_POSITION = 0x80000000u;
 
-size_t slotOffset(size_t index)
-{
-    return SLOT_OFFSET + SLOT_SIZE * index;
-}
+size_t slotOffset(size_t index) { return SLOT_OFFSET + SLOT_SIZE * index; }
 
-void putInterval(std::vector<uint8_t>& image, size_t at, const IntervalTotals& interval)
-{
+void putInterval(std::vector<uint8_t>& image, size_t at, const IntervalTotals& interval) {
     putLittleEndian(image, at + 0, interval.totals.totalTime, 4);
     putLittleEndian(image, at + 4, interval.totals.rideTime, 4);
     putLittleEndian(image, at + 8, interval.totals.work, 4);
@@ -52,8 +48,7 @@ void putInterval(std::vector<uint8_t>& image, size_t at, const IntervalTotals& i
     putLittleEndian(image, at + 20, interval.totals.distance, 8);
 }
 
-void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sample)
-{
+void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sample) {
     image[at] = KIND_DATA_SAMPLE;
     image[at + 1] = sample.cadence.value_or(NO_BYTE);
     image[at + 2] = sample.pedalSmoothness.value_or(NO_BYTE);
@@ -61,14 +56,16 @@ void putDataSample(std::vector<uint8_t>& image, size_t at, const RideSample& sam
     putLittleEndian(image, at + 6, sample.power.value_or(NO_WORD), 2);
     putLittleEndian(image, at + 10, sample.speed, 2);
     putLittleEndian(image, at + 12, sample.altitude.value_or(NO_SIGNED_WORD), 2);
-    putLittleEndian(image, at + 14, sample.temperature ? static_cast<uint16_t>(*sample.temperature) : NO_SIGNED_WORD, 2);
-    putLittleEndian(image, at + 16, sample.position ? static_cast<uint32_t>(sample.position->latitude) : NO_POSITION, 4);
-    putLittleEndian(image, at + 20, sample.position ? static_cast<uint32_t>(sample.position->longitude) : NO_POSITION, 4);
+    putLittleEndian(image, at + 14, sample.temperature ? static_cast<uint16_t>(*sample.temperature) : NO_SIGNED_WORD,
+                    2);
+    putLittleEndian(image, at + 16, sample.position ? static_cast<uint32_t>(sample.position->latitude) : NO_POSITION,
+                    4);
+    putLittleEndian(image, at + 20, sample.position ? static_cast<uint32_t>(sample.position->longitude) : NO_POSITION,
+                    4);
     putLittleEndian(image, at + 24, sample.distance, 8);
 }
 
-std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeline& timeline, uint16_t pageCount)
-{
+std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeline& timeline, uint16_t pageCount) {
     std::vector<uint8_t> record(RIDE_LIST_RECORD_SIZE_GPS, 0);
     putRideDate(record, 0, ride.start, DateCoding::PackedBcd);
     putLittleEndian(record, 6, timeline.totals.totalTime, 4);
@@ -79,14 +76,12 @@ std::vector<uint8_t> summaryRecord(const RideDescription& ride, const RideTimeli
 
 }  // namespace
 
-RideImage buildRideImageOrvekGps(const RideDescription& ride)
-{
+RideImage buildRideImageOrvekGps(const RideDescription& ride) {
     const RideTimeline timeline = buildRideTimeline(ride);
     if (timeline.intervals.size() > MAX_INTERVALS)
         throw std::invalid_argument("the GPS ride image holds at most 123 intervals");
     const size_t pageCount = (timeline.slots.size() + SLOTS_PER_PAGE - 1) / SLOTS_PER_PAGE;
-    if (pageCount > MAX_PAGE_COUNT)
-        throw std::invalid_argument("ride too long for the page numbers");
+    if (pageCount > MAX_PAGE_COUNT) throw std::invalid_argument("ride too long for the page numbers");
 
     RideImage result;
     result.pageCount = static_cast<uint16_t>(pageCount);

@@ -2,14 +2,13 @@
 
 namespace simulator {
 
-UnitSettings defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber)
-{
+UnitSettings defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber) {
     const bool gps = model == HeadUnitModel::OrvekGps;
     UnitSettings settings{};
     settings.serialNumber = serialNumber;
     settings.deviceName = gps ? "Orvek GPS" : "Orvek 1";
-    settings.firmware = gps ? std::array<uint8_t, 4>{0x03, 0x02, 0x05, 0x01}
-                            : std::array<uint8_t, 4>{0x07, 0x01, 0x02, 0x01};
+    settings.firmware =
+        gps ? std::array<uint8_t, 4>{0x03, 0x02, 0x05, 0x01} : std::array<uint8_t, 4>{0x07, 0x01, 0x02, 0x01};
     settings.softwareVersion = 17;
     settings.flags = gps ? 0x46 : 0x05;
     settings.lcdContrast = 8;
@@ -41,13 +40,11 @@ UnitSettings defaultUnitSettings(HeadUnitModel model, uint32_t serialNumber)
     return settings;
 }
 
-uint32_t unitSerialNumberFor(const std::string& usbSerial)
-{
+uint32_t unitSerialNumberFor(const std::string& usbSerial) {
     uint64_t number = 0;
     bool digits = false;
     for (const char c : usbSerial) {
-        if (c < '0' || c > '9')
-            continue;
+        if (c < '0' || c > '9') continue;
         digits = true;
         number = number * 10 + static_cast<uint64_t>(c - '0');
         if (number > 0xFFFFFFFFULL) {
@@ -55,8 +52,7 @@ uint32_t unitSerialNumberFor(const std::string& usbSerial)
             break;
         }
     }
-    if (digits)
-        return static_cast<uint32_t>(number);
+    if (digits) return static_cast<uint32_t>(number);
 
     // FNV-1a, 32 bits.
     uint32_t hash = 2166136261u;

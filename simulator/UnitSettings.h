@@ -13,11 +13,11 @@ namespace simulator {
 
 // One ANT sensor paired with a GPS unit.
 struct GpsSensor {
-    uint8_t deviceType;          // ANT device type: 120 heart rate, 121 speed and cadence, 11 power
-    std::string name;            // up to 20 bytes
+    uint8_t deviceType;  // ANT device type: 120 heart rate, 121 speed and cadence, 11 power
+    std::string name;    // up to 20 bytes
     bool powerAutoZero;
     uint16_t deviceId;
-    uint16_t wheelCircumference; // millimetres
+    uint16_t wheelCircumference;  // millimetres
     uint16_t powerOffset;
 };
 
@@ -45,22 +45,22 @@ struct UserSettings {
 };
 
 struct UnitSettings {
-    uint32_t serialNumber;           // as the system information reports it
-    std::string deviceName;          // 20 bytes on the GPS unit, 16 on the first generation
-    std::array<uint8_t, 4> firmware; // version answer bytes 1 to 4
-    uint8_t softwareVersion;         // first generation only
-    uint8_t flags;                   // the system-information flag byte
+    uint32_t serialNumber;            // as the system information reports it
+    std::string deviceName;           // 20 bytes on the GPS unit, 16 on the first generation
+    std::array<uint8_t, 4> firmware;  // version answer bytes 1 to 4
+    uint8_t softwareVersion;          // first generation only
+    uint8_t flags;                    // the system-information flag byte
     uint8_t lcdContrast;
     uint8_t pressureOffset;
-    uint8_t utcOffset;               // tenths of an hour east of UTC, 0 to 120
+    uint8_t utcOffset;  // tenths of an hour east of UTC, 0 to 120
     uint8_t gpsMinimumSpeed;
     uint8_t currentBikeId;
     uint8_t currentUserId;
-    std::array<uint16_t, 4> compass; // offset x, offset y, sensor x, sensor y
+    std::array<uint16_t, 4> compass;  // offset x, offset y, sensor x, sensor y
     uint32_t homeAltitude;
-    uint32_t odometerTime;           // seconds
-    uint64_t odometerDistance;       // thousandths of a metre
-    uint16_t memoryPages;            // ride memory in pages of 4096 bytes
+    uint32_t odometerTime;      // seconds
+    uint64_t odometerDistance;  // thousandths of a metre
+    uint16_t memoryPages;       // ride memory in pages of 4096 bytes
     UserSettings user;
     std::vector<GpsSensor> gpsSensors;
     std::vector<BikeSensors> bikes;

@@ -291,20 +291,11 @@ void RequestLink::runReader(const RequestTicket& ticket, HANDLE rxEvent) {
 
     switch (decision.step) {
     case RunStep::Ignore:
-    case RunStep::Drop:
-        return;
-    case RunStep::NoAnswer:
-        raise(ticket, ERROR_NO_ANSWER);
-        return;
-    case RunStep::ReadFailed:
-        raise(ticket, ERROR_READ_FAILED);
-        return;
-    case RunStep::Resend:
-        writeRequest(ticket);
-        return;
-    case RunStep::Restart:
-        restartReading(ticket);
-        return;
+    case RunStep::Drop: return;
+    case RunStep::NoAnswer: raise(ticket, ERROR_NO_ANSWER); return;
+    case RunStep::ReadFailed: raise(ticket, ERROR_READ_FAILED); return;
+    case RunStep::Resend: writeRequest(ticket); return;
+    case RunStep::Restart: restartReading(ticket); return;
     case RunStep::Handle:
         if (handlers.answer)
             handlers.answer(frame);
@@ -359,8 +350,9 @@ std::optional<RunOutcome> RequestLink::readAnswer(const RequestTicket& ticket, R
     DWORD read = 0;
     if (toRead > 0) {
         FT_STATUS readStatus = FT_OTHER_ERROR;
-        if (linkDriverCall(ticket, [&](FT_HANDLE handle) { readStatus = FT_Read(handle, frame.bytes.get(), toRead, &read); }) ==
-            DriverCall::NotCurrent)
+        if (linkDriverCall(ticket, [&](FT_HANDLE handle) {
+                readStatus = FT_Read(handle, frame.bytes.get(), toRead, &read);
+            }) == DriverCall::NotCurrent)
             return std::nullopt;
         // A failed read counts as nothing read: a damaged frame.
         if (readStatus != FT_OK || read > toRead) read = 0;

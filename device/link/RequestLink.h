@@ -22,8 +22,8 @@
 #include "device/link/LinkPolicy.h"
 #include "device/link/ReceivedFrame.h"
 #include "device/link/RequestTicket.h"
-#include "platform/ftd2xx/ftd2xx.h"
 #include "platform/firebreath/variant.h"
+#include "platform/ftd2xx/ftd2xx.h"
 #include "platform/win32/windows.h"
 
 #include <boost/shared_ptr.hpp>
@@ -115,8 +115,8 @@ public:
     bool connected() const;
 
 private:
-    RequestTicket sendLocked(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
-                             RequestHandlers handlers, bool newExchange);
+    RequestTicket sendLocked(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers,
+                             bool newExchange);
     bool isCurrentLocked(const RequestTicket& ticket) const;
     bool isLatestLocked(const RequestTicket& ticket) const;
     void flushLocked();

@@ -11,8 +11,6 @@ struct RequestTicket {
     const RequestLink* link = nullptr;
     uint64_t generation = 0;  // 0: no request
 
-    bool operator==(const RequestTicket& other) const {
-        return link == other.link && generation == other.generation;
-    }
+    bool operator==(const RequestTicket& other) const { return link == other.link && generation == other.generation; }
     bool operator!=(const RequestTicket& other) const { return !(*this == other); }
 };

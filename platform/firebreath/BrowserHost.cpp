@@ -11,7 +11,7 @@ struct Completion {
     bool finished = false;
     std::exception_ptr error;
 };
-} // namespace
+}  // namespace
 
 void BrowserHost::shutdown() {
     {
@@ -61,4 +61,4 @@ void BrowserHost::runOnMainThreadAndWait(const boost::function<void()>& call) {
     if (completion->error) std::rethrow_exception(completion->error);
 }
 
-} // namespace FB
+}  // namespace FB

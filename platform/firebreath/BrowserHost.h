@@ -12,8 +12,8 @@
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
-#include <optional>
 #include <boost/shared_ptr.hpp>
+#include <optional>
 
 #include <condition_variable>
 #include <memory>
@@ -39,7 +39,8 @@ public:
 
     // Runs the call on the main thread and returns its result (its error is rethrown here).
     // On the main thread itself the call runs at once.
-    template <typename R> R CallOnMainThread(const boost::function<R()>& call) {
+    template <typename R>
+    R CallOnMainThread(const boost::function<R()>& call) {
         auto result = std::make_shared<std::optional<R>>();
         runOnMainThreadAndWait([result, call] { *result = call(); });
         return std::move(**result);
@@ -61,4 +62,4 @@ private:
 
 typedef boost::shared_ptr<BrowserHost> BrowserHostPtr;
 
-} // namespace FB
+}  // namespace FB

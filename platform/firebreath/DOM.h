@@ -18,7 +18,8 @@ public:
 
     JSObjectPtr getJSObject() const { return m_object; }
 
-    template <typename T> T getProperty(const std::string& name) const {
+    template <typename T>
+    T getProperty(const std::string& name) const {
         return m_object->GetProperty(name).template convert_cast<T>();
     }
 
@@ -34,5 +35,5 @@ public:
 typedef boost::shared_ptr<Node> NodePtr;
 typedef boost::shared_ptr<Window> WindowPtr;
 
-} // namespace DOM
-} // namespace FB
+}  // namespace DOM
+}  // namespace FB

@@ -33,7 +33,7 @@ public:
 
 typedef boost::shared_ptr<FactoryBase> FactoryBasePtr;
 
-} // namespace FB
+}  // namespace FB
 
 // Defined by the module: its one factory, made on the first call.
 FB::FactoryBasePtr getFactoryInstance();

@@ -31,4 +31,4 @@ void JSAPIImpl::FireEvent(const std::string& name, const VariantList& args) {
     for (const JSObjectPtr& listener : listeners) listener->InvokeAsync("", args);
 }
 
-} // namespace FB
+}  // namespace FB

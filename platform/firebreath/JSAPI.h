@@ -49,4 +49,4 @@ private:
     std::map<std::string, std::vector<JSObjectPtr>> m_listeners;
 };
 
-} // namespace FB
+}  // namespace FB

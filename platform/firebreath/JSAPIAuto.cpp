@@ -2,9 +2,7 @@
 
 namespace FB {
 
-void JSAPIAuto::registerMethod(const std::string& name, const CallMethodFunctor& method) {
-    m_methods[name] = method;
-}
+void JSAPIAuto::registerMethod(const std::string& name, const CallMethodFunctor& method) { m_methods[name] = method; }
 
 void JSAPIAuto::registerProperty(const std::string& name, const PropertyFunctors& property) {
     m_properties[name] = property;
@@ -12,9 +10,7 @@ void JSAPIAuto::registerProperty(const std::string& name, const PropertyFunctors
 
 bool JSAPIAuto::HasMethod(const std::string& name) const { return m_methods.count(name) != 0; }
 
-bool JSAPIAuto::HasProperty(const std::string& name) const {
-    return m_properties.count(name) != 0;
-}
+bool JSAPIAuto::HasProperty(const std::string& name) const { return m_properties.count(name) != 0; }
 
 variant JSAPIAuto::Invoke(const std::string& name, const VariantList& args) {
     auto found = m_methods.find(name);
@@ -35,4 +31,4 @@ void JSAPIAuto::SetProperty(const std::string& name, const variant& value) {
     found->second.set(value);
 }
 
-} // namespace FB
+}  // namespace FB

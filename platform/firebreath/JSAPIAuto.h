@@ -26,9 +26,11 @@ struct PropertyFunctors {
 
 namespace detail {
 
-template <typename T> using Plain = typename std::decay<T>::type;
+template <typename T>
+using Plain = typename std::decay<T>::type;
 
-template <typename A> Plain<A> convertArgument(const VariantList& args, size_t index) {
+template <typename A>
+Plain<A> convertArgument(const VariantList& args, size_t index) {
     const variant value = index < args.size() ? args[index] : variant();
     try {
         return value.convert_cast<Plain<A>>();
@@ -38,8 +40,7 @@ template <typename A> Plain<A> convertArgument(const VariantList& args, size_t i
 }
 
 template <typename C, typename R, typename... A, size_t... I>
-variant callMember(C* object, R (C::*method)(A...), const VariantList& args,
-                   std::index_sequence<I...>) {
+variant callMember(C* object, R (C::*method)(A...), const VariantList& args, std::index_sequence<I...>) {
     if (args.size() > sizeof...(A)) throw script_error("Too many arguments");
     // Converted inside braces, which run left to right, so that the first argument that fails is
     // the one the error names; the order of a call's own arguments is left open.
@@ -52,7 +53,7 @@ variant callMember(C* object, R (C::*method)(A...), const VariantList& args,
     }
 }
 
-} // namespace detail
+}  // namespace detail
 
 template <typename C, typename R, typename... A>
 CallMethodFunctor make_method(C* object, R (C::*method)(A...)) {
@@ -100,4 +101,4 @@ private:
     std::map<std::string, PropertyFunctors> m_properties;
 };
 
-} // namespace FB
+}  // namespace FB

@@ -13,7 +13,7 @@ namespace {
 constexpr int MAX_PLAIN_INTEGER_DIGITS = 21;
 constexpr int MAX_PLAIN_LEADING_ZEROS = 6;
 
-} // namespace
+}  // namespace
 
 std::string numberToText(double value) {
     if (std::isnan(value)) return "NaN";
@@ -46,4 +46,4 @@ std::string numberToText(double value) {
     return text + std::to_string(std::abs(exponent));
 }
 
-} // namespace FB
+}  // namespace FB

@@ -11,4 +11,4 @@ namespace FB {
 // ("1e+21", "1.5e-7") outside that; "NaN", "Infinity", "-Infinity", and "0" for minus zero.
 std::string numberToText(double value);
 
-} // namespace FB
+}  // namespace FB

@@ -14,4 +14,4 @@ void PluginCore::releaseRootJSAPI() {
     m_rootJSAPI.reset();
 }
 
-} // namespace FB
+}  // namespace FB

@@ -51,4 +51,4 @@ private:
 
 typedef boost::shared_ptr<PluginCore> PluginCorePtr;
 
-} // namespace FB
+}  // namespace FB

@@ -23,4 +23,4 @@ public:
 // The window a plugin draws into; a plugin without a user interface never gets one.
 class PluginWindow : public PluginEventSource {};
 
-} // namespace FB
+}  // namespace FB

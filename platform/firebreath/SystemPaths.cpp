@@ -1,7 +1,7 @@
 #include "platform/firebreath/SystemPaths.h"
 
-#include "platform/win32/AppDataFolder.h"
 #include "platform/firebreath/script_error.h"
+#include "platform/win32/AppDataFolder.h"
 
 #include <boost/filesystem/path.hpp>
 

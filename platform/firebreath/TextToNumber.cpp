@@ -13,19 +13,25 @@ size_t spaceLength(const char* text, size_t left) {
     if (left == 0) return 0;
     const auto byte = [text](size_t i) { return static_cast<unsigned char>(text[i]); };
     switch (text[0]) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': return 1;
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ': return 1;
     default: break;
     }
     if (left >= 2 && byte(0) == 0xC2 && byte(1) == 0xA0) return 2;  // no-break space
     if (left < 3) return 0;
     const unsigned a = byte(0), b = byte(1), c = byte(2);
-    const bool space = (a == 0xE1 && b == 0x9A && c == 0x80)                // ogham space mark
-                    || (a == 0xE2 && b == 0x80 && c >= 0x80 && c <= 0x8A)  // en quad to hair space
-                    || (a == 0xE2 && b == 0x80 && (c == 0xA8 || c == 0xA9 || c == 0xAF))  // line and
-                                                                       // paragraph separator, narrow nbsp
-                    || (a == 0xE2 && b == 0x81 && c == 0x9F)                // medium mathematical space
-                    || (a == 0xE3 && b == 0x80 && c == 0x80)                // ideographic space
-                    || (a == 0xEF && b == 0xBB && c == 0xBF);               // byte order mark
+    const bool space =
+        (a == 0xE1 && b == 0x9A && c == 0x80)                                 // ogham space mark
+        || (a == 0xE2 && b == 0x80 && c >= 0x80 && c <= 0x8A)                 // en quad to hair space
+        || (a == 0xE2 && b == 0x80 && (c == 0xA8 || c == 0xA9 || c == 0xAF))  // line and
+                                                                              // paragraph separator, narrow nbsp
+        || (a == 0xE2 && b == 0x81 && c == 0x9F)                              // medium mathematical space
+        || (a == 0xE3 && b == 0x80 && c == 0x80)                              // ideographic space
+        || (a == 0xEF && b == 0xBB && c == 0xBF);                             // byte order mark
     return space ? 3 : 0;
 }
 
@@ -43,9 +49,12 @@ bool parsePrefixed(const char* first, const char* last, TextNumber& out) {
     if (last - first < 3 || first[0] != '0') return false;
     int base = 0;
     switch (first[1]) {
-    case 'x': case 'X': base = 16; break;
-    case 'o': case 'O': base = 8; break;
-    case 'b': case 'B': base = 2; break;
+    case 'x':
+    case 'X': base = 16; break;
+    case 'o':
+    case 'O': base = 8; break;
+    case 'b':
+    case 'B': base = 2; break;
     default: return false;
     }
     first += 2;
@@ -63,7 +72,7 @@ bool parsePrefixed(const char* first, const char* last, TextNumber& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool textToNumber(const std::string& text, TextNumber& out) {
     out = TextNumber();
@@ -83,8 +92,7 @@ bool textToNumber(const std::string& text, TextNumber& out) {
     static const char INFINITY_TEXT[] = "Infinity";
     if (static_cast<size_t>(last - body) == sizeof INFINITY_TEXT - 1 &&
         std::memcmp(body, INFINITY_TEXT, sizeof INFINITY_TEXT - 1) == 0) {
-        out.real = out.negative ? -std::numeric_limits<double>::infinity()
-                                : std::numeric_limits<double>::infinity();
+        out.real = out.negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         return true;
     }
 
@@ -105,8 +113,7 @@ bool textToNumber(const std::string& text, TextNumber& out) {
     }
     if (p != last) return false;
 
-    if (integerEnd == last &&
-        std::from_chars(body, last, out.magnitude).ec == std::errc()) {
+    if (integerEnd == last && std::from_chars(body, last, out.magnitude).ec == std::errc()) {
         out.whole = true;
         return true;
     }
@@ -116,4 +123,4 @@ bool textToNumber(const std::string& text, TextNumber& out) {
     return parsed.ec == std::errc() && parsed.ptr == last;
 }
 
-} // namespace FB
+}  // namespace FB

@@ -25,4 +25,4 @@ struct TextNumber {
 // which no page means when it passes a number), and decimal values beyond the range of a double.
 bool textToNumber(const std::string& text, TextNumber& out);
 
-} // namespace FB
+}  // namespace FB

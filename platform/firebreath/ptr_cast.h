@@ -11,4 +11,4 @@ boost::shared_ptr<To> ptr_cast(const boost::shared_ptr<From>& from) {
     return boost::dynamic_pointer_cast<To>(from);
 }
 
-} // namespace FB
+}  // namespace FB

@@ -12,4 +12,4 @@ public:
     explicit script_error(const std::string& message) : std::runtime_error(message) {}
 };
 
-} // namespace FB
+}  // namespace FB

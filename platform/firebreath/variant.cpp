@@ -8,11 +8,9 @@
 
 namespace FB {
 
-variant::variant(const VariantList& list)
-    : m_type(Type::List), m_list(std::make_shared<const VariantList>(list)) {}
+variant::variant(const VariantList& list) : m_type(Type::List), m_list(std::make_shared<const VariantList>(list)) {}
 
-variant::variant(const VariantMap& map)
-    : m_type(Type::Map), m_map(std::make_shared<const VariantMap>(map)) {}
+variant::variant(const VariantMap& map) : m_type(Type::Map), m_map(std::make_shared<const VariantMap>(map)) {}
 
 variant::variant(const JSObjectPtr& object) : m_type(Type::Object), m_object(object) {}
 
@@ -39,13 +37,11 @@ const char* variant::type_name() const {
 }
 
 bool variant::isSignedInteger() const {
-    return m_type == Type::Int8 || m_type == Type::Int16 || m_type == Type::Int32 ||
-           m_type == Type::Int64;
+    return m_type == Type::Int8 || m_type == Type::Int16 || m_type == Type::Int32 || m_type == Type::Int64;
 }
 
 bool variant::isUnsignedInteger() const {
-    return m_type == Type::UInt8 || m_type == Type::UInt16 || m_type == Type::UInt32 ||
-           m_type == Type::UInt64;
+    return m_type == Type::UInt8 || m_type == Type::UInt16 || m_type == Type::UInt32 || m_type == Type::UInt64;
 }
 
 void variant::fail(const char* target) const {
@@ -65,8 +61,7 @@ int64_t variant::toInt64(const char* target, int64_t lo, int64_t hi) const {
     if (m_type == Type::Double) {
         // Compare in double: hi may not be exact there, so test against the power of two above it.
         if (!std::isfinite(m_double) || std::trunc(m_double) != m_double) fail(target);
-        if (m_double < static_cast<double>(lo) || m_double >= static_cast<double>(hi) + 1.0)
-            fail(target);
+        if (m_double < static_cast<double>(lo) || m_double >= static_cast<double>(hi) + 1.0) fail(target);
         return static_cast<int64_t>(m_double);
     }
     if (m_type == Type::String) {
@@ -178,4 +173,4 @@ bool variant::operator==(const variant& other) const {
     }
 }
 
-} // namespace FB
+}  // namespace FB

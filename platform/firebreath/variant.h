@@ -38,9 +38,22 @@ public:
 class variant {
 public:
     enum class Type {
-        Empty, Null, Bool,
-        Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
-        Double, String, List, Map, Object
+        Empty,
+        Null,
+        Bool,
+        Int8,
+        UInt8,
+        Int16,
+        UInt16,
+        Int32,
+        UInt32,
+        Int64,
+        UInt64,
+        Double,
+        String,
+        List,
+        Map,
+        Object
     };
 
     variant() : m_type(Type::Empty) {}
@@ -49,8 +62,7 @@ public:
     variant(bool value) : m_type(Type::Bool) { m_int.u = value ? 1 : 0; }
 
     template <typename T,
-              typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value,
-                                      int>::type = 0>
+              typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value, int>::type = 0>
     variant(T value) : m_type(integerType<T>()) {
         if (std::is_signed<T>::value)
             m_int.i = static_cast<int64_t>(value);
@@ -69,37 +81,55 @@ public:
     Type get_type() const { return m_type; }
     const char* type_name() const;
 
-    template <typename T> bool is_of_type() const { return m_type == typeOf<T>(); }
+    template <typename T>
+    bool is_of_type() const {
+        return m_type == typeOf<T>();
+    }
 
     bool empty() const { return m_type == Type::Empty; }
     bool is_null() const { return m_type == Type::Null; }
 
     // Conversions: see the file comment. Integers convert between widths only when the value
     // fits; doubles convert to integers only when they hold a whole number in range.
-    template <typename T> T convert_cast() const { return Converter<T>::from(*this); }
+    template <typename T>
+    T convert_cast() const {
+        return Converter<T>::from(*this);
+    }
 
     bool operator==(const variant& other) const;
     bool operator!=(const variant& other) const { return !(*this == other); }
 
 private:
-    template <typename T, typename Enable = void> struct Converter;
+    template <typename T, typename Enable = void>
+    struct Converter;
 
-    template <typename T> static constexpr Type integerType() {
-        return sizeof(T) == 1 ? (std::is_signed<T>::value ? Type::Int8 : Type::UInt8)
-             : sizeof(T) == 2 ? (std::is_signed<T>::value ? Type::Int16 : Type::UInt16)
-             : sizeof(T) == 4 ? (std::is_signed<T>::value ? Type::Int32 : Type::UInt32)
-                              : (std::is_signed<T>::value ? Type::Int64 : Type::UInt64);
+    template <typename T>
+    static constexpr Type integerType() {
+        return sizeof(T) == 1   ? (std::is_signed<T>::value ? Type::Int8 : Type::UInt8)
+               : sizeof(T) == 2 ? (std::is_signed<T>::value ? Type::Int16 : Type::UInt16)
+               : sizeof(T) == 4 ? (std::is_signed<T>::value ? Type::Int32 : Type::UInt32)
+                                : (std::is_signed<T>::value ? Type::Int64 : Type::UInt64);
     }
-    template <typename T> static constexpr Type typeOf() {
-        if constexpr (std::is_same<T, bool>::value) return Type::Bool;
-        else if constexpr (std::is_integral<T>::value) return integerType<T>();
-        else if constexpr (std::is_floating_point<T>::value) return Type::Double;
-        else if constexpr (std::is_same<T, std::string>::value) return Type::String;
-        else if constexpr (std::is_same<T, VariantList>::value) return Type::List;
-        else if constexpr (std::is_same<T, VariantMap>::value) return Type::Map;
-        else if constexpr (std::is_same<T, JSObjectPtr>::value) return Type::Object;
-        else if constexpr (std::is_same<T, FBNull>::value) return Type::Null;
-        else return Type::Empty;
+    template <typename T>
+    static constexpr Type typeOf() {
+        if constexpr (std::is_same<T, bool>::value)
+            return Type::Bool;
+        else if constexpr (std::is_integral<T>::value)
+            return integerType<T>();
+        else if constexpr (std::is_floating_point<T>::value)
+            return Type::Double;
+        else if constexpr (std::is_same<T, std::string>::value)
+            return Type::String;
+        else if constexpr (std::is_same<T, VariantList>::value)
+            return Type::List;
+        else if constexpr (std::is_same<T, VariantMap>::value)
+            return Type::Map;
+        else if constexpr (std::is_same<T, JSObjectPtr>::value)
+            return Type::Object;
+        else if constexpr (std::is_same<T, FBNull>::value)
+            return Type::Null;
+        else
+            return Type::Empty;
     }
 
     bool isSignedInteger() const;
@@ -129,8 +159,8 @@ private:
 };
 
 template <typename T>
-struct variant::Converter<T, typename std::enable_if<std::is_integral<T>::value &&
-                                                     !std::is_same<T, bool>::value>::type> {
+struct variant::Converter<T,
+                          typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value>::type> {
     static T from(const variant& v) {
         if (std::is_signed<T>::value)
             return static_cast<T>(v.toInt64("integer", static_cast<int64_t>(std::numeric_limits<T>::min()),
@@ -138,26 +168,32 @@ struct variant::Converter<T, typename std::enable_if<std::is_integral<T>::value 
         return static_cast<T>(v.toUInt64("unsigned integer", static_cast<uint64_t>(std::numeric_limits<T>::max())));
     }
 };
-template <> struct variant::Converter<bool> {
+template <>
+struct variant::Converter<bool> {
     static bool from(const variant& v) { return v.toBool(); }
 };
 template <typename T>
 struct variant::Converter<T, typename std::enable_if<std::is_floating_point<T>::value>::type> {
     static T from(const variant& v) { return static_cast<T>(v.toDouble()); }
 };
-template <> struct variant::Converter<std::string> {
+template <>
+struct variant::Converter<std::string> {
     static std::string from(const variant& v) { return v.toString(); }
 };
-template <> struct variant::Converter<VariantList> {
+template <>
+struct variant::Converter<VariantList> {
     static VariantList from(const variant& v) { return v.toList(); }
 };
-template <> struct variant::Converter<VariantMap> {
+template <>
+struct variant::Converter<VariantMap> {
     static VariantMap from(const variant& v) { return v.toMap(); }
 };
-template <> struct variant::Converter<JSObjectPtr> {
+template <>
+struct variant::Converter<JSObjectPtr> {
     static JSObjectPtr from(const variant& v) { return v.toObject(); }
 };
-template <> struct variant::Converter<variant> {
+template <>
+struct variant::Converter<variant> {
     static variant from(const variant& v) { return v; }
 };
 
@@ -180,4 +216,4 @@ private:
 inline variant_list_builder variant_list_of() { return variant_list_builder(); }
 inline variant_list_builder variant_list_of(const variant& first) { return variant_list_builder(first); }
 
-} // namespace FB
+}  // namespace FB

@@ -15,9 +15,7 @@ struct BaseType {
 
     // The stored values a field of this type can hold. The invalid value lies inside this range
     // for the plain integer types: storing it is allowed and reads as absent.
-    double minimum() const {
-        return isSigned ? -static_cast<double>(uint64_t{1} << (size * 8 - 1)) : 0.0;
-    }
+    double minimum() const { return isSigned ? -static_cast<double>(uint64_t{1} << (size * 8 - 1)) : 0.0; }
     double maximum() const {
         return isSigned ? static_cast<double>((uint64_t{1} << (size * 8 - 1)) - 1)
                         : static_cast<double>((uint64_t{1} << (size * 8)) - 1);

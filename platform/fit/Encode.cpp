@@ -32,7 +32,8 @@ void Encode::Write(const Mesg& mesg) {
 
     if (!definition || !covers(*definition, mesg)) {
         Definition fresh{mesg.globalNumber(), {}};
-        std::vector<uint8_t> bytes{static_cast<uint8_t>(DEFINITION_HEADER | local), 0,
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(DEFINITION_HEADER | local),
+                                   0,
                                    ARCHITECTURE_LITTLE_ENDIAN,
                                    static_cast<uint8_t>(mesg.globalNumber() & 0xFF),
                                    static_cast<uint8_t>(mesg.globalNumber() >> 8),
@@ -121,14 +122,20 @@ void Encode::writeBytes(const std::vector<uint8_t>& bytes) {
 }
 
 void Encode::writeHeader(std::ostream& stream) {
-    uint8_t header[HEADER_SIZE] = {HEADER_SIZE, PROTOCOL_VERSION,
+    uint8_t header[HEADER_SIZE] = {HEADER_SIZE,
+                                   PROTOCOL_VERSION,
                                    static_cast<uint8_t>(PROFILE_VERSION & 0xFF),
                                    static_cast<uint8_t>(PROFILE_VERSION >> 8),
                                    static_cast<uint8_t>(m_dataSize),
                                    static_cast<uint8_t>(m_dataSize >> 8),
                                    static_cast<uint8_t>(m_dataSize >> 16),
                                    static_cast<uint8_t>(m_dataSize >> 24),
-                                   '.', 'F', 'I', 'T', 0, 0};
+                                   '.',
+                                   'F',
+                                   'I',
+                                   'T',
+                                   0,
+                                   0};
     const uint16_t crc = computeCrc16(header, 12);
     header[12] = static_cast<uint8_t>(crc & 0xFF);
     header[13] = static_cast<uint8_t>(crc >> 8);

@@ -40,8 +40,7 @@ std::vector<uint8_t> storedNumber(const BaseType& type, double value, double sca
     uint64_t raw = type.invalid;
     // NaN fails both comparisons and so ends up invalid as well.
     if (stored >= type.minimum() && stored <= type.maximum()) {
-        raw = type.isSigned ? static_cast<uint64_t>(static_cast<int64_t>(stored))
-                            : static_cast<uint64_t>(stored);
+        raw = type.isSigned ? static_cast<uint64_t>(static_cast<int64_t>(stored)) : static_cast<uint64_t>(stored);
     }
     std::vector<uint8_t> bytes;
     appendLittleEndian(bytes, raw, type.size);

@@ -35,8 +35,7 @@ protected:
 
     explicit Mesg(uint16_t globalNumber) : m_globalNumber(globalNumber) {}
 
-    void setNumber(uint8_t number, const BaseType& type, double value, double scale = 1.0,
-                   double offset = 0.0);
+    void setNumber(uint8_t number, const BaseType& type, double value, double scale = 1.0, double offset = 0.0);
     // UTF-8 text; stored NUL-terminated, cut at a character boundary to fit a field's 255 bytes.
     void setText(uint8_t number, const std::string& utf8);
     void setWideText(uint8_t number, const std::wstring& text);
@@ -50,8 +49,7 @@ private:
 };
 
 // The stored bytes of a number: (value + offset) x scale cut toward zero, or the invalid value.
-std::vector<uint8_t> storedNumber(const BaseType& type, double value, double scale = 1.0,
-                                  double offset = 0.0);
+std::vector<uint8_t> storedNumber(const BaseType& type, double value, double scale = 1.0, double offset = 0.0);
 // The invalid value of a field of `size` bytes: every element invalid (all zero for text).
 std::vector<uint8_t> invalidBytes(const BaseType& type, size_t size);
 // Wide text as UTF-8; code units that are no Unicode scalar value become U+FFFD.

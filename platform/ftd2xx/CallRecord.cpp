@@ -2,8 +2,7 @@
 
 namespace ftd2xx {
 
-const char* callName(Call call)
-{
+const char* callName(Call call) {
     switch (call) {
     case Call::Open: return "FT_OpenEx";
     case Call::Close: return "FT_Close";

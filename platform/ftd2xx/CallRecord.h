@@ -34,10 +34,10 @@ const char* callName(Call call);
 
 struct CallRecord {
     Call call;
-    double clockMs;                // win32 clock when the call came in
-    FT_STATUS status;              // what the call answered
+    double clockMs;                   // win32 clock when the call came in
+    FT_STATUS status;                 // what the call answered
     std::vector<uint32_t> arguments;  // the call's numbers in order; Read and Write: asked, done
-    std::vector<uint8_t> bytes;    // Write: bytes written; Read: bytes returned
+    std::vector<uint8_t> bytes;       // Write: bytes written; Read: bytes returned
 };
 
 }  // namespace ftd2xx

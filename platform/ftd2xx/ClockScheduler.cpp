@@ -4,39 +4,32 @@
 
 namespace ftd2xx {
 
-ClockScheduler::~ClockScheduler()
-{
+ClockScheduler::~ClockScheduler() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_tasks.clear();
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
-void ClockScheduler::runAt(double clockMs, std::function<void()> task)
-{
+void ClockScheduler::runAt(double clockMs, std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping)
-            return;
+        if (m_stopping) return;
         m_tasks.emplace(clockMs, std::move(task));
-        if (!m_thread.joinable())
-            m_thread = std::thread(&ClockScheduler::run, this);
+        if (!m_thread.joinable()) m_thread = std::thread(&ClockScheduler::run, this);
     }
     m_changed.notify_all();
 }
 
-void ClockScheduler::cancelAll()
-{
+void ClockScheduler::cancelAll() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_tasks.clear();
 }
 
-void ClockScheduler::run()
-{
+void ClockScheduler::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
         if (m_tasks.empty()) {

@@ -74,7 +74,7 @@ constexpr uint32_t FT_DEVICE_X_SERIES = 9;
 struct FT_DEVICE_LIST_INFO_NODE {
     uint32_t Flags;
     uint32_t Type;
-    uint32_t ID;     // vendor id in the high 16 bits, product id in the low 16 bits
+    uint32_t ID;  // vendor id in the high 16 bits, product id in the low 16 bits
     uint32_t LocId;
     char SerialNumber[16];
     char Description[64];

@@ -11,13 +11,11 @@
 namespace ftd2xx {
 namespace {
 
-std::string usbKey(libusb_device* device)
-{
+std::string usbKey(libusb_device* device) {
     return usbDeviceKey(libusb_get_bus_number(device), libusb_get_device_address(device));
 }
 
-DeviceInfo describe(ftdi_context* context, libusb_device* device)
-{
+DeviceInfo describe(ftdi_context* context, libusb_device* device) {
     DeviceInfo info;
     info.key = usbKey(device);
     info.locId = usbLocationId(libusb_get_bus_number(device), libusb_get_device_address(device));
@@ -32,7 +30,8 @@ DeviceInfo describe(ftdi_context* context, libusb_device* device)
     // Reading the strings needs access to the device; without it the device is listed nameless.
     char description[128] = {};
     char serial[128] = {};
-    if (ftdi_usb_get_strings(context, device, nullptr, 0, description, sizeof description, serial, sizeof serial) == 0) {
+    if (ftdi_usb_get_strings(context, device, nullptr, 0, description, sizeof description, serial, sizeof serial) ==
+        0) {
         info.description = description;
         info.serialNumber = serial;
     }
@@ -41,8 +40,7 @@ DeviceInfo describe(ftdi_context* context, libusb_device* device)
 
 }  // namespace
 
-std::vector<DeviceInfo> FtdiBackend::listDevices()
-{
+std::vector<DeviceInfo> FtdiBackend::listDevices() {
     std::vector<DeviceInfo> listed;
     FtdiContext context = makeFtdiContext();
     FtdiDeviceList devices = findFtdiDevices(context.get());
@@ -51,26 +49,21 @@ std::vector<DeviceInfo> FtdiBackend::listDevices()
     return listed;
 }
 
-FT_STATUS FtdiBackend::open(const DeviceInfo& device, std::shared_ptr<Port>& port)
-{
+FT_STATUS FtdiBackend::open(const DeviceInfo& device, std::shared_ptr<Port>& port) {
     // The port keeps the context that found the device: a device handle lives in the USB
     // context it was opened from.
     FtdiContext context = makeFtdiContext();
-    if (!context)
-        return FT_INSUFFICIENT_RESOURCES;
+    if (!context) return FT_INSUFFICIENT_RESOURCES;
     bool opened = false;
     {
         FtdiDeviceList devices = findFtdiDevices(context.get());
         for (ftdi_device_list* entry = devices.get(); entry != nullptr && !opened; entry = entry->next) {
-            if (usbKey(entry->dev) != device.key)
-                continue;
-            if (ftdi_usb_open_dev(context.get(), entry->dev) < 0)
-                return FT_DEVICE_NOT_OPENED;
+            if (usbKey(entry->dev) != device.key) continue;
+            if (ftdi_usb_open_dev(context.get(), entry->dev) < 0) return FT_DEVICE_NOT_OPENED;
             opened = true;
         }
     }
-    if (!opened)
-        return FT_DEVICE_NOT_FOUND;
+    if (!opened) return FT_DEVICE_NOT_FOUND;
     port = std::make_shared<FtdiPort>(device.key, std::move(context));
     return FT_OK;
 }

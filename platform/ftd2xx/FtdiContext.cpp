@@ -2,30 +2,21 @@
 
 namespace ftd2xx {
 
-void FtdiContextDeleter::operator()(ftdi_context* context) const
-{
+void FtdiContextDeleter::operator()(ftdi_context* context) const {
     // Closing a context that never opened a device is harmless and keeps one path for both.
     ftdi_usb_close(context);
     ftdi_free(context);
 }
 
-FtdiContext makeFtdiContext()
-{
-    return FtdiContext(ftdi_new());
-}
+FtdiContext makeFtdiContext() { return FtdiContext(ftdi_new()); }
 
-void FtdiDeviceListDeleter::operator()(ftdi_device_list* list) const
-{
-    ftdi_list_free(&list);
-}
+void FtdiDeviceListDeleter::operator()(ftdi_device_list* list) const { ftdi_list_free(&list); }
 
-FtdiDeviceList findFtdiDevices(ftdi_context* context)
-{
+FtdiDeviceList findFtdiDevices(ftdi_context* context) {
     ftdi_device_list* list = nullptr;
     // Vendor and product 0 search every product id of the chip maker's own.
     if (context == nullptr || ftdi_usb_find_all(context, &list, 0, 0) <= 0) {
-        if (list != nullptr)
-            ftdi_list_free(&list);
+        if (list != nullptr) ftdi_list_free(&list);
         return nullptr;
     }
     return FtdiDeviceList(list);

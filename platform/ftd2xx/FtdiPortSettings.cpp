@@ -7,8 +7,7 @@ namespace {
 
 constexpr int DEFAULT_WRITE_TIMEOUT_MS = 5000;
 
-ftdi_parity_type ftdiParity(uint8_t parity)
-{
+ftdi_parity_type ftdiParity(uint8_t parity) {
     switch (parity) {
     case FT_PARITY_ODD: return ODD;
     case FT_PARITY_EVEN: return EVEN;
@@ -20,14 +19,12 @@ ftdi_parity_type ftdiParity(uint8_t parity)
 
 }  // namespace
 
-FtdiLineProperty ftdiLineProperty(uint8_t wordLength, uint8_t stopBits, uint8_t parity)
-{
+FtdiLineProperty ftdiLineProperty(uint8_t wordLength, uint8_t stopBits, uint8_t parity) {
     return FtdiLineProperty{wordLength == FT_BITS_7 ? BITS_7 : BITS_8,
                             stopBits == FT_STOP_BITS_2 ? STOP_BIT_2 : STOP_BIT_1, ftdiParity(parity)};
 }
 
-int usbWriteTimeoutMs(uint32_t writeTimeoutMs)
-{
+int usbWriteTimeoutMs(uint32_t writeTimeoutMs) {
     return writeTimeoutMs == 0 || writeTimeoutMs > LIBFTDI_LARGEST_COUNT ? DEFAULT_WRITE_TIMEOUT_MS
                                                                          : static_cast<int>(writeTimeoutMs);
 }

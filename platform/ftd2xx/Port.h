@@ -4,8 +4,8 @@
 // before they get here. A port stays callable after close() (another thread may still hold it
 // from before the handle was closed) and then answers FT_INVALID_HANDLE.
 
-#include "platform/win32/Event.h"
 #include "platform/ftd2xx/FtTypes.h"
+#include "platform/win32/Event.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,26 +4,22 @@
 
 namespace ftd2xx {
 
-void ScriptedResponder::enqueue(SimulatedReply reply)
-{
+void ScriptedResponder::enqueue(SimulatedReply reply) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_replies.push_back(std::move(reply));
 }
 
-void ScriptedResponder::setFallback(SimulatedReply reply)
-{
+void ScriptedResponder::setFallback(SimulatedReply reply) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fallback = std::move(reply);
 }
 
-size_t ScriptedResponder::pending() const
-{
+size_t ScriptedResponder::pending() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_replies.size();
 }
 
-void ScriptedResponder::onWrite(SimulatedDevice& device, const std::vector<uint8_t>&)
-{
+void ScriptedResponder::onWrite(SimulatedDevice& device, const std::vector<uint8_t>&) {
     SimulatedReply reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -15,8 +15,8 @@
 #include "platform/ftd2xx/SimulatedResponder.h"
 
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,8 +44,7 @@ public:
     // `chunkGapMs` apart. Bytes sent while no port is open, or due after the port was closed,
     // are lost, as on a real line.
     void deliver(const std::vector<uint8_t>& bytes);
-    void deliverAfter(double delayMs, const std::vector<uint8_t>& bytes, uint32_t chunks = 1,
-                      double chunkGapMs = 0.0);
+    void deliverAfter(double delayMs, const std::vector<uint8_t>& bytes, uint32_t chunks = 1, double chunkGapMs = 0.0);
     void deliverReply(const SimulatedReply& reply);
     // A status change with no data: FT_EVENT_MODEM_STATUS or FT_EVENT_LINE_STATUS.
     void signalStatusAfter(double delayMs, uint32_t eventBit);
@@ -93,9 +92,9 @@ private:
     std::shared_ptr<SimulatedResponder> m_responder;
     std::map<Call, std::vector<FT_STATUS>> m_nextFailures;  // taken from the front
     std::map<Call, FT_STATUS> m_everyFailures;
-    std::deque<CallRecord> m_calls;     // the latest CALL_LOG_LIMIT calls
+    std::deque<CallRecord> m_calls;       // the latest CALL_LOG_LIMIT calls
     std::map<Call, size_t> m_callCounts;  // every call since the last clearCalls
-    uint64_t m_session = 0;  // the open port's session; 0 while closed
+    uint64_t m_session = 0;               // the open port's session; 0 while closed
     uint64_t m_lastSession = 0;
     std::shared_ptr<ReceiveQueue> m_queue;
     // Last, so it stops first: its tasks use the members above.

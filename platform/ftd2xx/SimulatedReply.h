@@ -17,8 +17,7 @@ struct SimulatedReply {
 
     static SimulatedReply silence() { return SimulatedReply(); }
     static SimulatedReply answer(std::vector<uint8_t> bytes, double delayMs = 0.0, uint32_t chunks = 1,
-                                  double chunkGapMs = 0.0)
-    {
+                                 double chunkGapMs = 0.0) {
         SimulatedReply reply;
         reply.bytes = std::move(bytes);
         reply.delayMs = delayMs;

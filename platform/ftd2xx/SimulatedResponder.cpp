@@ -2,8 +2,6 @@
 
 namespace ftd2xx {
 
-void SimulatedResponder::onControl(SimulatedDevice&, Call)
-{
-}
+void SimulatedResponder::onControl(SimulatedDevice&, Call) {}
 
 }  // namespace ftd2xx

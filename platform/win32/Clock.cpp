@@ -18,25 +18,21 @@ struct ClockState {
     double clockBase = 0.0;
     double rate = 1.0;
 
-    double nowLocked(std::chrono::steady_clock::time_point realNow) const
-    {
+    double nowLocked(std::chrono::steady_clock::time_point realNow) const {
         const std::chrono::duration<double, std::milli> real = realNow - realBase;
         return clockBase + real.count() * rate;
     }
 };
 
-ClockState& state()
-{
+ClockState& state() {
     static ClockState s;
     return s;
 }
 
 }  // namespace
 
-void setClockRate(double rate)
-{
-    if (!(rate > 0.0) || !std::isfinite(rate))
-        throw std::invalid_argument("clock rate must be a positive number");
+void setClockRate(double rate) {
+    if (!(rate > 0.0) || !std::isfinite(rate)) throw std::invalid_argument("clock rate must be a positive number");
     ClockState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     const auto realNow = std::chrono::steady_clock::now();
@@ -46,50 +42,38 @@ void setClockRate(double rate)
     s.rateChanged.notify_all();
 }
 
-double clockRate()
-{
+double clockRate() {
     ClockState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.rate;
 }
 
-double clockNowMs()
-{
+double clockNowMs() {
     ClockState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.nowLocked(std::chrono::steady_clock::now());
 }
 
-std::chrono::steady_clock::duration realDuration(double clockMs)
-{
-    if (clockMs <= 0.0)
-        return std::chrono::steady_clock::duration::zero();
+std::chrono::steady_clock::duration realDuration(double clockMs) {
+    if (clockMs <= 0.0) return std::chrono::steady_clock::duration::zero();
     const std::chrono::duration<double, std::milli> real(clockMs / clockRate());
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(real);
 }
 
-void sleepClock(double clockMs)
-{
+void sleepClock(double clockMs) {
     ClockState& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
     const double deadline = s.nowLocked(std::chrono::steady_clock::now()) + clockMs;
     for (;;) {
         const double remaining = deadline - s.nowLocked(std::chrono::steady_clock::now());
-        if (remaining <= 0.0)
-            return;
+        if (remaining <= 0.0) return;
         const std::chrono::duration<double, std::milli> real(remaining / s.rate);
         s.rateChanged.wait_for(lock, real);
     }
 }
 
-ScopedClockRate::ScopedClockRate(double rate) : m_previous(clockRate())
-{
-    setClockRate(rate);
-}
+ScopedClockRate::ScopedClockRate(double rate) : m_previous(clockRate()) { setClockRate(rate); }
 
-ScopedClockRate::~ScopedClockRate()
-{
-    setClockRate(m_previous);
-}
+ScopedClockRate::~ScopedClockRate() { setClockRate(m_previous); }
 
 }  // namespace win32

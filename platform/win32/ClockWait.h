@@ -14,8 +14,7 @@ namespace win32 {
 // Waits until `ready()` holds or `ms` clock milliseconds have passed (INFINITE: no limit).
 // Returns what `ready()` last said. The caller holds `lock` on entry and on return.
 template <typename Ready>
-bool waitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready)
-{
+bool waitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready) {
     if (ms == INFINITE) {
         cv.wait(lock, ready);
         return true;
@@ -23,8 +22,7 @@ bool waitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock
     const double deadline = clockNowMs() + ms;
     while (!ready()) {
         const double remaining = deadline - clockNowMs();
-        if (remaining <= 0.0)
-            return false;
+        if (remaining <= 0.0) return false;
         cv.wait_for(lock, realDuration(remaining));
     }
     return true;

@@ -14,48 +14,38 @@ struct FixedTime {
     int64_t seconds = 0;
 };
 
-FixedTime& fixedTime()
-{
+FixedTime& fixedTime() {
     static FixedTime state;
     return state;
 }
 
 }  // namespace
 
-int64_t crtTime()
-{
+int64_t crtTime() {
     FixedTime& state = fixedTime();
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.fixed)
-            return state.seconds;
+        if (state.fixed) return state.seconds;
     }
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-int32_t crtCurrentYear()
-{
+int32_t crtCurrentYear() {
     std::tm local{};
-    if (!crtLocalTime(crtTime(), local))
-        return 1970;
+    if (!crtLocalTime(crtTime(), local)) return 1970;
     return static_cast<int32_t>(local.tm_year) + 1900;
 }
 
-bool crtLocalTime(int64_t seconds, std::tm& local)
-{
+bool crtLocalTime(int64_t seconds, std::tm& local) {
     if (seconds < std::numeric_limits<std::time_t>::min() || seconds > std::numeric_limits<std::time_t>::max())
         return false;
     const std::time_t t = static_cast<std::time_t>(seconds);
     return localtime_r(&t, &local) != nullptr;
 }
 
-int64_t crtMakeTime(std::tm& local)
-{
-    return static_cast<int64_t>(std::mktime(&local));
-}
+int64_t crtMakeTime(std::tm& local) { return static_cast<int64_t>(std::mktime(&local)); }
 
-ScopedFixedTime::ScopedFixedTime(int64_t seconds)
-{
+ScopedFixedTime::ScopedFixedTime(int64_t seconds) {
     FixedTime& state = fixedTime();
     std::lock_guard<std::mutex> lock(state.mutex);
     m_wasFixed = state.fixed;
@@ -64,8 +54,7 @@ ScopedFixedTime::ScopedFixedTime(int64_t seconds)
     state.seconds = seconds;
 }
 
-ScopedFixedTime::~ScopedFixedTime()
-{
+ScopedFixedTime::~ScopedFixedTime() {
     FixedTime& state = fixedTime();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.fixed = m_wasFixed;

@@ -4,12 +4,9 @@
 
 namespace win32 {
 
-Event::Event(bool manualReset, bool initialState) : m_signalled(initialState), m_manualReset(manualReset)
-{
-}
+Event::Event(bool manualReset, bool initialState) : m_signalled(initialState), m_manualReset(manualReset) {}
 
-void Event::set()
-{
+void Event::set() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_signalled = true;
@@ -19,19 +16,15 @@ void Event::set()
     m_changed.notify_all();
 }
 
-void Event::reset()
-{
+void Event::reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_signalled = false;
 }
 
-bool Event::wait(DWORD ms)
-{
+bool Event::wait(DWORD ms) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!waitOnClock(m_changed, lock, ms, [this] { return m_signalled; }))
-        return false;
-    if (!m_manualReset)
-        m_signalled = false;
+    if (!waitOnClock(m_changed, lock, ms, [this] { return m_signalled; })) return false;
+    if (!m_manualReset) m_signalled = false;
     return true;
 }
 

@@ -22,8 +22,7 @@ public:
     HandleRegistry(const HandleRegistry&) = delete;
     HandleRegistry& operator=(const HandleRegistry&) = delete;
 
-    void* add(std::shared_ptr<T> object)
-    {
+    void* add(std::shared_ptr<T> object) {
         std::lock_guard<std::mutex> lock(m_mutex);
         const uintptr_t key = m_nextKey;
         // Steps of 4 keep handles looking like the kernel's, and never null.
@@ -32,20 +31,17 @@ public:
         return reinterpret_cast<void*>(key);
     }
 
-    std::shared_ptr<T> find(const void* handle) const
-    {
+    std::shared_ptr<T> find(const void* handle) const {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_objects.find(reinterpret_cast<uintptr_t>(handle));
         return it == m_objects.end() ? nullptr : it->second;
     }
 
     // The object the handle stood for (null when it was not open), now no longer reachable by it.
-    std::shared_ptr<T> remove(const void* handle)
-    {
+    std::shared_ptr<T> remove(const void* handle) {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_objects.find(reinterpret_cast<uintptr_t>(handle));
-        if (it == m_objects.end())
-            return nullptr;
+        if (it == m_objects.end()) return nullptr;
         std::shared_ptr<T> removed = std::move(it->second);
         m_objects.erase(it);
         return removed;

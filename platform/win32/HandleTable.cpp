@@ -5,26 +5,18 @@
 namespace win32 {
 namespace {
 
-HandleRegistry<Event>& events()
-{
+HandleRegistry<Event>& events() {
     static HandleRegistry<Event> registry(0x1000);
     return registry;
 }
 
 }  // namespace
 
-HANDLE registerEvent(std::shared_ptr<Event> event)
-{
-    return events().add(std::move(event));
-}
+HANDLE registerEvent(std::shared_ptr<Event> event) { return events().add(std::move(event)); }
 
-std::shared_ptr<Event> eventFromHandle(HANDLE handle)
-{
-    return events().find(handle);
-}
+std::shared_ptr<Event> eventFromHandle(HANDLE handle) { return events().find(handle); }
 
-bool closeHandle(HANDLE handle)
-{
+bool closeHandle(HANDLE handle) {
     // The removed reference dies here, outside the registry's lock.
     return events().remove(handle) != nullptr;
 }

@@ -10,7 +10,10 @@
 // Header and payload as they lie after the frame check (no doubles, no sum).
 inline std::vector<uint8_t> answerContent(const std::vector<uint8_t>& payload, uint8_t command = 0x00,
                                           uint8_t attribute = 0x20) {
-    std::vector<uint8_t> frame = {FRAME_DLE, FRAME_STX, command, attribute,
+    std::vector<uint8_t> frame = {FRAME_DLE,
+                                  FRAME_STX,
+                                  command,
+                                  attribute,
                                   static_cast<uint8_t>(payload.size() & 0xFF),
                                   static_cast<uint8_t>(payload.size() >> 8)};
     frame.insert(frame.end(), payload.begin(), payload.end());

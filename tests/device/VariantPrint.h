@@ -44,4 +44,4 @@ inline void PrintTo(const variant& value, std::ostream* out) {
     }
 }
 
-} // namespace FB
+}  // namespace FB

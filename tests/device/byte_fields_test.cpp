@@ -9,14 +9,21 @@
 #include <vector>
 
 TEST(ByteFields, BcdToDecimalChecksNoDigits) {
-    const struct { uint8_t byte; int32_t value; } cases[] = {
+    const struct {
+        uint8_t byte;
+        int32_t value;
+    } cases[] = {
         {0x00, 0}, {0x09, 9}, {0x10, 10}, {0x59, 59}, {0x99, 99}, {0x1A, 20}, {0xA0, 100}, {0xFF, 165},
     };
     for (const auto& c : cases) EXPECT_EQ(bcdToDecimal(c.byte), c.value) << int(c.byte);
 }
 
 TEST(ByteFields, ReadRecordFieldGivesTheExactUnsignedValue) {
-    const struct { const char* bytes; uint16_t width; uint64_t value; } cases[] = {
+    const struct {
+        const char* bytes;
+        uint16_t width;
+        uint64_t value;
+    } cases[] = {
         {"AA", 0, 0},
         {"34 12", 2, 0x1234},
         {"FF FF", 2, 65535},
@@ -37,7 +44,11 @@ TEST(ByteFields, ReadRecordFieldGivesTheExactUnsignedValue) {
 }
 
 TEST(ByteFields, ReadRecordFieldSignedTakesTheSignFromBit31Only) {
-    const struct { const char* bytes; uint16_t width; int64_t value; } cases[] = {
+    const struct {
+        const char* bytes;
+        uint16_t width;
+        int64_t value;
+    } cases[] = {
         {"AA", 0, 0},
         {"FF FF FF FF", 4, -1},
         {"00 00 00 80", 4, -2147483648ll},
@@ -72,7 +83,12 @@ TEST(ByteFields, TextFieldEndsAtTheFirstZeroOrTheFieldsEnd) {
     // Bytes pass unchanged: no character-set conversion of high bytes.
     const std::vector<uint8_t> high = {0xE9, 0xFF, 0x80, 0x00, 0x41};
 
-    const struct { const char* name; const std::vector<uint8_t>& bytes; uint32_t count; std::string text; } cases[] = {
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        uint32_t count;
+        std::string text;
+    } cases[] = {
         {"short text", abc, 20, "ABC"},
         {"full field", full, 20, "abcdefghijklmnopqrst"},
         {"zero first", emptyFirst, 20, ""},

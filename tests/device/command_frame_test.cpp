@@ -21,7 +21,7 @@ std::vector<uint8_t> sent(const CommandFrame& frame) {
     return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommandFrame, BuildersGiveTheWireBytes) {
     const FrameCase cases[] = {
@@ -33,26 +33,25 @@ TEST(CommandFrame, BuildersGiveTheWireBytes) {
         {"ant info", buildAntInfoRequest, "10 02 13 20 00 00 33", 7},
         {"ride summary", buildRideSummaryRequest, "10 02 20 20 00 00 40", 7},
         {"end ack", buildRideDetailEndAck, "10 02 22 20 02 00 FF FF 42", 9},
-        {"ride 3 from page 0", [] { return buildRideDetailRequest(3, 0); },
-         "10 02 21 20 06 00 03 00 01 00 00 00 4B", RIDE_DETAIL_REQUEST_MAX_SIZE},
+        {"ride 3 from page 0", [] { return buildRideDetailRequest(3, 0); }, "10 02 21 20 06 00 03 00 01 00 00 00 4B",
+         RIDE_DETAIL_REQUEST_MAX_SIZE},
         {"ride 0x1010 from page 0x1010", [] { return buildRideDetailRequest(0x1010, 0x1010); },
          "10 02 21 20 06 00 10 10 10 10 01 00 10 10 10 10 88", RIDE_DETAIL_REQUEST_MAX_SIZE},
         {"ride 0x0210 from page 0x1001", [] { return buildRideDetailRequest(0x0210, 0x1001); },
          "10 02 21 20 06 00 10 10 02 01 00 01 10 10 6B", RIDE_DETAIL_REQUEST_MAX_SIZE},
-        {"ack page 0", [] { return buildRideDetailAck(0); }, "10 02 22 20 02 00 00 00 44",
+        {"ack page 0", [] { return buildRideDetailAck(0); }, "10 02 22 20 02 00 00 00 44", RIDE_DETAIL_ACK_MAX_SIZE},
+        {"ack page 0x0010", [] { return buildRideDetailAck(0x0010); }, "10 02 22 20 02 00 10 10 00 54",
          RIDE_DETAIL_ACK_MAX_SIZE},
-        {"ack page 0x0010", [] { return buildRideDetailAck(0x0010); },
-         "10 02 22 20 02 00 10 10 00 54", RIDE_DETAIL_ACK_MAX_SIZE},
         // A low byte 0x10 is doubled whatever the high byte.
-        {"ack page 0x0110", [] { return buildRideDetailAck(0x0110); },
-         "10 02 22 20 02 00 10 10 01 55", RIDE_DETAIL_ACK_MAX_SIZE},
-        {"ack page 0x1010", [] { return buildRideDetailAck(0x1010); },
-         "10 02 22 20 02 00 10 10 10 10 64", RIDE_DETAIL_ACK_MAX_SIZE},
+        {"ack page 0x0110", [] { return buildRideDetailAck(0x0110); }, "10 02 22 20 02 00 10 10 01 55",
+         RIDE_DETAIL_ACK_MAX_SIZE},
+        {"ack page 0x1010", [] { return buildRideDetailAck(0x1010); }, "10 02 22 20 02 00 10 10 10 10 64",
+         RIDE_DETAIL_ACK_MAX_SIZE},
         // A sum of 0x10 goes out once.
         {"ack page 0x00CC", [] { return buildRideDetailAck(0x00CC); }, "10 02 22 20 02 00 CC 00 10",
          RIDE_DETAIL_ACK_MAX_SIZE},
-        {"ack page 0xFFFF", [] { return buildRideDetailAck(LAST_PAGE_NUMBER); },
-         "10 02 22 20 02 00 FF FF 42", RIDE_DETAIL_ACK_MAX_SIZE},
+        {"ack page 0xFFFF", [] { return buildRideDetailAck(LAST_PAGE_NUMBER); }, "10 02 22 20 02 00 FF FF 42",
+         RIDE_DETAIL_ACK_MAX_SIZE},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.name);

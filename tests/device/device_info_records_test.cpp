@@ -72,10 +72,13 @@ FB::VariantMap flags(std::initializer_list<std::pair<const char*, bool>> bits) {
     return map;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DeviceInfoRecords, FirmwareVersionJoinsNumbersAsText) {
-    const struct { const char* payload; const char* texts[3]; } cases[] = {
+    const struct {
+        const char* payload;
+        const char* texts[3];
+    } cases[] = {
         {"13 03 00 05 01", {"19", "03", "15"}},
         {"13 0C 02 FF 00", {"19", "212", "0255"}},
         {"12 00 00 00 00", {"18", "00", "00"}},
@@ -107,9 +110,14 @@ TEST(DeviceInfoRecords, GpsSystemInfoHoldsEveryValueInItsType) {
         {"gpsMinimumSpeed", uint8_t(3)},
         {"currentBikeId", uint8_t(1)},
         {"currentUserId", uint8_t(2)},
-        {"flag", flags({{"debugMode", true}, {"cadenceSmoothness", false}, {"sensorActivateAfterPaired", false},
-                        {"powerCalRelatedMenu", false}, {"calculatePowerMenu", false}, {"setTimeFromGps", false},
-                        {"autoTimeZone", false}, {"avgMaxBarGraph", true}})},
+        {"flag", flags({{"debugMode", true},
+                        {"cadenceSmoothness", false},
+                        {"sensorActivateAfterPaired", false},
+                        {"powerCalRelatedMenu", false},
+                        {"calculatePowerMenu", false},
+                        {"setTimeFromGps", false},
+                        {"autoTimeZone", false},
+                        {"avgMaxBarGraph", true}})},
         {"dummy", std::string("abcde")},
         {"compassOffsetX", uint64_t(65535)},
         {"compassOffsetY", uint64_t(0x1234)},
@@ -131,10 +139,14 @@ TEST(DeviceInfoRecords, GpsSystemInfoEdgeValues) {
     FB::VariantMap result = resultOf(decodeSystemInfoOrvekGps, payload);
     EXPECT_EQ(result["deviceName"], FB::variant(std::string("ABCDEFGHIJKLMNOPQRST")));
     EXPECT_EQ(result["serialNumber"], FB::variant(uint64_t(2147483648u)));
-    EXPECT_EQ(result["flag"], FB::variant(flags({{"debugMode", false}, {"cadenceSmoothness", true},
-                                                 {"sensorActivateAfterPaired", true}, {"powerCalRelatedMenu", true},
-                                                 {"calculatePowerMenu", true}, {"setTimeFromGps", true},
-                                                 {"autoTimeZone", true}, {"avgMaxBarGraph", false}})));
+    EXPECT_EQ(result["flag"], FB::variant(flags({{"debugMode", false},
+                                                 {"cadenceSmoothness", true},
+                                                 {"sensorActivateAfterPaired", true},
+                                                 {"powerCalRelatedMenu", true},
+                                                 {"calculatePowerMenu", true},
+                                                 {"setTimeFromGps", true},
+                                                 {"autoTimeZone", true},
+                                                 {"avgMaxBarGraph", false}})));
 
     payload[0] = 0;
     result = resultOf(decodeSystemInfoOrvekGps, payload);
@@ -155,22 +167,17 @@ TEST(DeviceInfoRecords, FirstGenerationSystemInfoReadsVersionAndNameBetweenSeria
     payload[30] = 0xF0;
     for (size_t i = 5; i < 21; ++i) payload[i] = 'n';
     const FB::VariantMap result = resultOf(decodeSystemInfoOrvek, payload);
-    EXPECT_EQ(result.at("flag"), FB::variant(flags({{"bikesCount", false}, {"recordControl", false},
-                                                    {"dateFormat", false}, {"units", false}})));
+    EXPECT_EQ(
+        result.at("flag"),
+        FB::variant(flags({{"bikesCount", false}, {"recordControl", false}, {"dateFormat", false}, {"units", false}})));
     EXPECT_EQ(result.at("deviceName"), FB::variant(std::string(16, 'n')));
 }
 
 TEST(DeviceInfoRecords, UserInfoKeepsSystemModeMaskedNotShifted) {
     const FB::VariantMap expected = {
-        {"userName", std::string("Rider")},
-        {"userId", uint8_t(7)},
-        {"rideTimeout", uint8_t(30)},
-        {"sleepTimeout", uint8_t(10)},
-        {"language", uint8_t(2)},
-        {"backlightLevel", uint8_t(4)},
-        {"backlightDuration", uint8_t(15)},
-        {"autoIntervalMode", uint8_t(1)},
-        {"systemMode", int32_t(2)},
+        {"userName", std::string("Rider")}, {"userId", uint8_t(7)},           {"rideTimeout", uint8_t(30)},
+        {"sleepTimeout", uint8_t(10)},      {"language", uint8_t(2)},         {"backlightLevel", uint8_t(4)},
+        {"backlightDuration", uint8_t(15)}, {"autoIntervalMode", uint8_t(1)}, {"systemMode", int32_t(2)},
     };
     std::vector<uint8_t> payload = userPayload();
     EXPECT_EQ(resultOf(decodeUserInfo, payload), expected);
@@ -179,7 +186,11 @@ TEST(DeviceInfoRecords, UserInfoKeepsSystemModeMaskedNotShifted) {
 }
 
 TEST(DeviceInfoRecords, ShortAnswersCannotBeDecoded) {
-    const struct { const char* name; FixedDecoder decoder; uint32_t needed; } decoders[] = {
+    const struct {
+        const char* name;
+        FixedDecoder decoder;
+        uint32_t needed;
+    } decoders[] = {
         {"firmware version", decodeFirmwareVersion, 5},
         {"free space", decodeFreeSpace, 4},
         {"GPS system info", decodeSystemInfoOrvekGps, 60},

@@ -41,8 +41,8 @@ FB::VariantList sumLine(uint8_t expected, uint8_t sum) {
 }
 
 FB::VariantList lengthLine(uint16_t payloadLength, uint32_t received) {
-    return FB::variant_list_of("check I: wrong length of buffer; dataLength=")(payloadLength)(
-        ", bytesReceived=")(received);
+    return FB::variant_list_of("check I: wrong length of buffer; dataLength=")(payloadLength)(", bytesReceived=")(
+        received);
 }
 
 std::vector<uint8_t> countingPayload(uint8_t count) {
@@ -59,40 +59,62 @@ struct CheckCase {
     std::vector<FB::VariantList> lines;
 };
 
-} // namespace
+}  // namespace
 
 TEST(FrameCheck, AnswersAsTheDeviceSendsThem) {
     // A length byte 0x10 doubled in the header: the payload moves back to offset 6.
     const std::vector<uint8_t> long16 = answerContent(countingPayload(16));
     const std::vector<CheckCase> cases = {
-        {"empty payload", hexBytes("10 02 00 20 00 00 20"), true, hexBytes("10 02 00 20 00 00"),
-         {sumLine(0x20, 0x20)}},
-        {"nothing doubled", hexBytes("10 02 00 20 05 00 12 01 02 03 04 41"), true,
-         hexBytes("10 02 00 20 05 00 12 01 02 03 04"), {sumLine(0x41, 0x41)}},
-        {"payload byte doubled", hexBytes("10 02 00 20 01 00 10 10 31"), true,
-         hexBytes("10 02 00 20 01 00 10"), {sumLine(0x31, 0x31)}},
-        {"two payload bytes doubled", hexBytes("10 02 00 20 02 00 10 10 10 10 42"), true,
-         hexBytes("10 02 00 20 02 00 10 10"), {sumLine(0x42, 0x42)}},
+        {"empty payload", hexBytes("10 02 00 20 00 00 20"), true, hexBytes("10 02 00 20 00 00"), {sumLine(0x20, 0x20)}},
+        {"nothing doubled",
+         hexBytes("10 02 00 20 05 00 12 01 02 03 04 41"),
+         true,
+         hexBytes("10 02 00 20 05 00 12 01 02 03 04"),
+         {sumLine(0x41, 0x41)}},
+        {"payload byte doubled",
+         hexBytes("10 02 00 20 01 00 10 10 31"),
+         true,
+         hexBytes("10 02 00 20 01 00 10"),
+         {sumLine(0x31, 0x31)}},
+        {"two payload bytes doubled",
+         hexBytes("10 02 00 20 02 00 10 10 10 10 42"),
+         true,
+         hexBytes("10 02 00 20 02 00 10 10"),
+         {sumLine(0x42, 0x42)}},
         {"length byte doubled", answerWire(long16), true, long16, {sumLine(answerSum(long16), answerSum(long16))}},
-        {"sum doubled", hexBytes("10 02 00 20 01 00 EF 10 10"), true, hexBytes("10 02 00 20 01 00 EF"),
+        {"sum doubled",
+         hexBytes("10 02 00 20 01 00 EF 10 10"),
+         true,
+         hexBytes("10 02 00 20 01 00 EF"),
          {sumLine(0x10, 0x10)}},
-        {"sum 0x10 sent once", hexBytes("10 02 00 20 01 00 EF 10"), true,
-         hexBytes("10 02 00 20 01 00 EF"), {sumLine(0x10, 0x10)}},
+        {"sum 0x10 sent once",
+         hexBytes("10 02 00 20 01 00 EF 10"),
+         true,
+         hexBytes("10 02 00 20 01 00 EF"),
+         {sumLine(0x10, 0x10)}},
         // Once a byte is doubled, a lone 0x10 at the end is a doubled sum whose second half is
         // still to come.
-        {"payload doubled, sum 0x10 once", hexBytes("10 02 00 20 02 00 10 10 DE 10"), false, {},
-         {lengthLine(2, 10)}},
-        {"payload and sum doubled", hexBytes("10 02 00 20 02 00 10 10 DE 10 10"), true,
-         hexBytes("10 02 00 20 02 00 10 DE"), {sumLine(0x10, 0x10)}},
-        {"any start, command and attribute", hexBytes("AA BB 7E 01 01 00 05 85"), true,
-         hexBytes("AA BB 7E 01 01 00 05"), {sumLine(0x85, 0x85)}},
+        {"payload doubled, sum 0x10 once", hexBytes("10 02 00 20 02 00 10 10 DE 10"), false, {}, {lengthLine(2, 10)}},
+        {"payload and sum doubled",
+         hexBytes("10 02 00 20 02 00 10 10 DE 10 10"),
+         true,
+         hexBytes("10 02 00 20 02 00 10 DE"),
+         {sumLine(0x10, 0x10)}},
+        {"any start, command and attribute",
+         hexBytes("AA BB 7E 01 01 00 05 85"),
+         true,
+         hexBytes("AA BB 7E 01 01 00 05"),
+         {sumLine(0x85, 0x85)}},
         {"sum mismatch", hexBytes("10 02 00 20 00 00 21"), false, {}, {sumLine(0x21, 0x20)}},
         {"six bytes", hexBytes("10 02 00 20 00 00"), false, {}, {}},
         {"length beyond what arrived", hexBytes("10 02 00 20 09 00 00"), false, {}, {lengthLine(9, 7)}},
         // Bytes behind a frame are added up with it, and the last byte received is the sum.
         {"byte behind the frame", hexBytes("10 02 00 20 00 00 20 33"), false, {}, {sumLine(0x33, 0x40)}},
-        {"byte behind the frame that sums it", hexBytes("10 02 00 20 00 00 20 40"), true,
-         hexBytes("10 02 00 20 00 00"), {sumLine(0x40, 0x40)}},
+        {"byte behind the frame that sums it",
+         hexBytes("10 02 00 20 00 00 20 40"),
+         true,
+         hexBytes("10 02 00 20 00 00"),
+         {sumLine(0x40, 0x40)}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,16 +130,23 @@ TEST(FrameCheck, AnswersAsTheDeviceSendsThem) {
 TEST(FrameCheck, FramesCutShortAreDamagedEvenWhenTheSumMatches) {
     const std::vector<CheckCase> cases = {
         // Each of these adds up to its last byte: only the length shows the damage.
-        {"payload missing, nothing doubled", hexBytes("10 02 00 20 05 00 01 02 03 2B"), false, {},
-         {lengthLine(5, 10)}},
-        {"payload missing behind doubles", hexBytes("10 02 00 20 03 00 10 10 10 10 43"), false, {},
+        {"payload missing, nothing doubled", hexBytes("10 02 00 20 05 00 01 02 03 2B"), false, {}, {lengthLine(5, 10)}},
+        {"payload missing behind doubles",
+         hexBytes("10 02 00 20 03 00 10 10 10 10 43"),
+         false,
+         {},
          {lengthLine(3, 11)}},
-        {"doubled attribute, payload missing", hexBytes("10 02 00 10 10 05 00 01 02 03 04 2F"), false, {},
+        {"doubled attribute, payload missing",
+         hexBytes("10 02 00 10 10 05 00 01 02 03 04 2F"),
+         false,
+         {},
          {lengthLine(5, 12)}},
         // As many bytes as an un-stuffed frame, but a doubled pair among them stands for one.
-        {"pair counted twice, sum missing", hexBytes("10 02 00 20 02 00 10 10 42"), false, {},
-         {lengthLine(2, 9)}},
-        {"free-space answer short of its sum", hexBytes("10 02 02 20 04 00 10 10 00 40 86"), false, {},
+        {"pair counted twice, sum missing", hexBytes("10 02 00 20 02 00 10 10 42"), false, {}, {lengthLine(2, 9)}},
+        {"free-space answer short of its sum",
+         hexBytes("10 02 02 20 04 00 10 10 00 40 86"),
+         false,
+         {},
          {lengthLine(4, 11)}},
         // Every 0x10 past the start bytes comes doubled: a lone one is damage, wherever it sits.
         {"lone 0x10 as the command", hexBytes("10 02 10 00 20 10 00 00 00 40"), false, {}, {}},
@@ -173,8 +202,8 @@ TEST(FrameCheck, EveryStuffedAnswerComesBackWholeAndNoPartOfItPasses) {
             ASSERT_FALSE(part.verdict) << "first " << cut << " bytes";
             // Too short to judge, or judged short: never a sum compared over a part of the frame.
             if (!part.lines.empty()) {
-                ASSERT_EQ(part.lines, std::vector<FB::VariantList>{
-                                          lengthLine(static_cast<uint16_t>(payload.size()), uint32_t(cut))})
+                ASSERT_EQ(part.lines, std::vector<FB::VariantList>{lengthLine(static_cast<uint16_t>(payload.size()),
+                                                                              uint32_t(cut))})
                     << "first " << cut << " bytes";
             }
         }

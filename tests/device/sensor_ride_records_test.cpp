@@ -39,7 +39,7 @@ std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> records)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SensorRecords, GpsSensorsInTheirTypes) {
     std::vector<uint8_t> named = record(28, "78");
@@ -54,27 +54,43 @@ TEST(SensorRecords, GpsSensorsInTheirTypes) {
     std::vector<uint8_t> emptyName = record(28, "00 00 41 42", 0x01);
 
     const FB::VariantList expected = {
-        FB::VariantMap{{"deviceType", uint8_t(0x78)}, {"deviceName", std::string("Power 7")},
-                       {"powerAutoZeroSetting", true}, {"deviceId", uint64_t(0x1234)},
-                       {"wheelCircumference", uint64_t(2096)}, {"powerOffset", uint64_t(65526)}},
-        FB::VariantMap{{"deviceType", uint8_t(0x0B)}, {"deviceName", std::string("abcdefghijklmnopqrst")},
-                       {"powerAutoZeroSetting", false}, {"deviceId", uint64_t(0x7E7E)},
-                       {"wheelCircumference", uint64_t(0x7E7E)}, {"powerOffset", uint64_t(0x7E7E)}},
-        FB::VariantMap{{"deviceType", uint8_t(0)}, {"deviceName", std::string()},
-                       {"powerAutoZeroSetting", true}, {"deviceId", uint64_t(0x0101)},
-                       {"wheelCircumference", uint64_t(0x0101)}, {"powerOffset", uint64_t(0x0101)}},
+        FB::VariantMap{{"deviceType", uint8_t(0x78)},
+                       {"deviceName", std::string("Power 7")},
+                       {"powerAutoZeroSetting", true},
+                       {"deviceId", uint64_t(0x1234)},
+                       {"wheelCircumference", uint64_t(2096)},
+                       {"powerOffset", uint64_t(65526)}},
+        FB::VariantMap{{"deviceType", uint8_t(0x0B)},
+                       {"deviceName", std::string("abcdefghijklmnopqrst")},
+                       {"powerAutoZeroSetting", false},
+                       {"deviceId", uint64_t(0x7E7E)},
+                       {"wheelCircumference", uint64_t(0x7E7E)},
+                       {"powerOffset", uint64_t(0x7E7E)}},
+        FB::VariantMap{{"deviceType", uint8_t(0)},
+                       {"deviceName", std::string()},
+                       {"powerAutoZeroSetting", true},
+                       {"deviceId", uint64_t(0x0101)},
+                       {"wheelCircumference", uint64_t(0x0101)},
+                       {"powerOffset", uint64_t(0x0101)}},
     };
     EXPECT_EQ(recordsOf(decodeAntSensorsOrvekGps, joined({named, fullName, emptyName})), expected);
 }
 
 TEST(SensorRecords, FirstGenerationSensorsKeepZeroOffsetUnsigned) {
     const FB::VariantList expected = {
-        FB::VariantMap{{"bikerSensorType", true}, {"powerId", uint64_t(0x0201)},
-                       {"wheelCircumference", uint64_t(2096)}, {"zeroOffset", int64_t(65535)},
-                       {"speedComboId", uint64_t(0x0010)}, {"cadenceId", uint64_t(0x8000)},
+        FB::VariantMap{{"bikerSensorType", true},
+                       {"powerId", uint64_t(0x0201)},
+                       {"wheelCircumference", uint64_t(2096)},
+                       {"zeroOffset", int64_t(65535)},
+                       {"speedComboId", uint64_t(0x0010)},
+                       {"cadenceId", uint64_t(0x8000)},
                        {"heartRateId", uint64_t(0xFFFF)}},
-        FB::VariantMap{{"bikerSensorType", false}, {"powerId", uint64_t(0)}, {"wheelCircumference", uint64_t(0)},
-                       {"zeroOffset", int64_t(32768)}, {"speedComboId", uint64_t(0)}, {"cadenceId", uint64_t(0)},
+        FB::VariantMap{{"bikerSensorType", false},
+                       {"powerId", uint64_t(0)},
+                       {"wheelCircumference", uint64_t(0)},
+                       {"zeroOffset", int64_t(32768)},
+                       {"speedComboId", uint64_t(0)},
+                       {"cadenceId", uint64_t(0)},
                        {"heartRateId", uint64_t(0)}},
     };
     const std::vector<uint8_t> payload =
@@ -84,13 +100,23 @@ TEST(SensorRecords, FirstGenerationSensorsKeepZeroOffsetUnsigned) {
 
 TEST(RideSummaryRecords, GpsStartIsBcdAndDistanceEightBytes) {
     const FB::VariantList expected = {
-        FB::VariantMap{{"startSeconds", int32_t(59)}, {"startMinutes", int32_t(20)}, {"startHour", int32_t(9)},
-                       {"startDay", int32_t(14)}, {"startMonth", int32_t(3)}, {"startYear", int32_t(14)},
-                       {"rideDuration", uint64_t(4294967295u)}, {"rideDistance", uint64_t(10000)},
+        FB::VariantMap{{"startSeconds", int32_t(59)},
+                       {"startMinutes", int32_t(20)},
+                       {"startHour", int32_t(9)},
+                       {"startDay", int32_t(14)},
+                       {"startMonth", int32_t(3)},
+                       {"startYear", int32_t(14)},
+                       {"rideDuration", uint64_t(4294967295u)},
+                       {"rideDistance", uint64_t(10000)},
                        {"detailDataBlocks", uint64_t(12)}},
-        FB::VariantMap{{"startSeconds", int32_t(0)}, {"startMinutes", int32_t(0)}, {"startHour", int32_t(23)},
-                       {"startDay", int32_t(31)}, {"startMonth", int32_t(12)}, {"startYear", int32_t(99)},
-                       {"rideDuration", uint64_t(1)}, {"rideDistance", uint64_t(1) << 32},
+        FB::VariantMap{{"startSeconds", int32_t(0)},
+                       {"startMinutes", int32_t(0)},
+                       {"startHour", int32_t(23)},
+                       {"startDay", int32_t(31)},
+                       {"startMonth", int32_t(12)},
+                       {"startYear", int32_t(99)},
+                       {"rideDuration", uint64_t(1)},
+                       {"rideDistance", uint64_t(1) << 32},
                        {"detailDataBlocks", uint64_t(0x1010)}},
     };
     const std::vector<uint8_t> payload = joined({
@@ -102,9 +128,14 @@ TEST(RideSummaryRecords, GpsStartIsBcdAndDistanceEightBytes) {
 
 TEST(RideSummaryRecords, FirstGenerationStartIsPlainAndDistanceFourBytes) {
     const FB::VariantList expected = {
-        FB::VariantMap{{"startSeconds", uint8_t(0x59)}, {"startMinutes", uint8_t(0x1A)}, {"startHour", uint8_t(9)},
-                       {"startDay", uint8_t(14)}, {"startMonth", uint8_t(3)}, {"startYear", uint8_t(14)},
-                       {"rideDuration", uint64_t(3600)}, {"rideDistance", uint64_t(2147483648u)},
+        FB::VariantMap{{"startSeconds", uint8_t(0x59)},
+                       {"startMinutes", uint8_t(0x1A)},
+                       {"startHour", uint8_t(9)},
+                       {"startDay", uint8_t(14)},
+                       {"startMonth", uint8_t(3)},
+                       {"startYear", uint8_t(14)},
+                       {"rideDuration", uint64_t(3600)},
+                       {"rideDistance", uint64_t(2147483648u)},
                        {"detailDataBlocks", uint64_t(3)}},
     };
     const std::vector<uint8_t> payload = hexBytes("59 1A 09 0E 03 0E  10 0E 00 00  00 00 00 80  03 00");
@@ -112,7 +143,12 @@ TEST(RideSummaryRecords, FirstGenerationStartIsPlainAndDistanceFourBytes) {
 }
 
 TEST(RecordLists, CountOnlyWholeRecordsWithinTheAnnouncedLength) {
-    const struct { const char* name; ListDecoder decoder; uint16_t announced; size_t count; } cases[] = {
+    const struct {
+        const char* name;
+        ListDecoder decoder;
+        uint16_t announced;
+        size_t count;
+    } cases[] = {
         {"GPS summaries, empty", decodeRideSummariesOrvekGps, 0, 0},
         {"GPS summaries, 41 bytes", decodeRideSummariesOrvekGps, 41, 2},
         {"first-generation summaries, 41 bytes", decodeRideSummariesOrvek, 41, 2},

@@ -1,13 +1,13 @@
 #include "fitconv/Base64.h"
-#include "platform/win32/CrtTime.h"
 #include "fitconv/FitFileEncoderOrvek.h"
 #include "fitconv/FitFileEncoderOrvekGps.h"
+#include "platform/win32/CrtTime.h"
 
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/FitTime.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
 
 #include <functional>
 #include <memory>
@@ -64,8 +64,10 @@ TEST_F(EncoderPages, AnIndexOutsideThePagesIsNotStored) {
     };
     for (const auto& c : cases) {
         std::unique_ptr<FitFileEncoder> encoder;
-        if (c.orvek) encoder = std::make_unique<FitFileEncoderOrvek>(4, &m_host);
-        else encoder = std::make_unique<FitFileEncoderOrvekGps>(4, &m_host);
+        if (c.orvek)
+            encoder = std::make_unique<FitFileEncoderOrvek>(4, &m_host);
+        else
+            encoder = std::make_unique<FitFileEncoderOrvekGps>(4, &m_host);
         ASSERT_TRUE(encoder->addData(pageOf(1).data(), 0));
         EXPECT_EQ(encoder->addData(pageOf(2).data(), c.index), c.stored) << c.name;
         EXPECT_EQ(encoder->getBlocksReceived(), c.stored ? c.index + 1 : 1) << c.name;
@@ -181,7 +183,10 @@ TEST_F(EncoderTime, BothModelsReadTheirOwnDateBytes) {
         {"GPS, BCD", true, {0x05, 0x07, 0x09, 0x14, 0x03, 0x14}, "14-3-14_9-7-5", fitSeconds(2014, 3, 14, 9, 7, 5)},
         {"GPS, zeros", true, {0x00, 0x00, 0x00, 0x01, 0x01, 0x00}, "1-1-0_0-0-0", fitSeconds(2000, 1, 1, 0, 0, 0)},
         {"first generation, plain", false, {9, 8, 7, 5, 3, 14}, "5-3-14_7-8-9", fitSeconds(2014, 3, 5, 7, 8, 9)},
-        {"first generation, two digits", false, {59, 59, 23, 31, 12, 23}, "31-12-23_23-59-59",
+        {"first generation, two digits",
+         false,
+         {59, 59, 23, 31, 12, 23},
+         "31-12-23_23-59-59",
          fitSeconds(2023, 12, 31, 23, 59, 59)},
     };
     for (const auto& c : cases) {

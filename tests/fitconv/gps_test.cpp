@@ -1,6 +1,6 @@
-#include "platform/win32/CrtTime.h"
 #include "fitconv/FitFileEncoderOrvekGps.h"
 #include "fitconv/Position.h"
+#include "platform/win32/CrtTime.h"
 
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/Expectations.h"
@@ -34,7 +34,7 @@ TEST(GpsPosition, ConvertsDegreesToSemicircles) {
         {180 * DEGREE, INT32_MIN},  // one past the largest value: the same meridian as -180
         {1, 1},                     // 1e-7 degree is 1.19 semicircles, cut toward zero
         {-1, -1},
-        {473769000, 565228433},     // 565228433.9: cut, not rounded
+        {473769000, 565228433},  // 565228433.9: cut, not rounded
     };
     for (const auto& c : cases) EXPECT_EQ(positionToSemicircles(c.degreesE7), c.semicircles) << c.degreesE7;
 }
@@ -47,7 +47,7 @@ TEST_F(GpsEncoder, WritesTheRideImageAsAnActivity) {
     image.setStart({0x05, 0x07, 0x09, 0x14, 0x03, 0x14});  // 14 March 2014, 09:07:05
     image.setTotals(3725, 3600, 12345678, 250000);
     image.setIntervalCount(2);
-    image.setInterval(0, 700, 650, 5000, -90 * DEGREE, 0, 1999);       // no start longitude
+    image.setInterval(0, 700, 650, 5000, -90 * DEGREE, 0, 1999);        // no start longitude
     image.setInterval(1, 0xFFFFFFFF, 590, 20, 0, 8 * DEGREE, 5000000);  // no start latitude, no elapsed time
     image.setInterval(2, 100, 90, 30, 473769000, -(45 * DEGREE), 7500);
 
@@ -62,7 +62,7 @@ TEST_F(GpsEncoder, WritesTheRideImageAsAnActivity) {
     image.setSample(2, samples[1]);
     image.setMarker(3, 1, 590);
     image.setTimeRecord(4, {0x00, 0x00, 0x10, 0x14, 0x03, 0x14});  // 10:00:00
-    image.setSlotByte(5, 0xFF);  // empty, though its low bits say marker
+    image.setSlotByte(5, 0xFF);                                    // empty, though its low bits say marker
     image.setSample(6, samples[2]);
     image.setMarker(7, 0, 650);  // interval 0 has its lap
     image.setMarker(8, 1, 590);  // so has interval 1 now
@@ -134,8 +134,9 @@ TEST_F(GpsEncoder, WritesTheRideImageAsAnActivity) {
     EXPECT_EQ(report.raw("activity", 0)["totalTimerTime"].number(), 3600000);
     EXPECT_EQ(report.raw("event", 1)["timestamp"].number(), end);
 
-    EXPECT_EQ(consoleLines("getDeviceSettingsMessage utcOffset:"),
-              std::vector<FB::VariantList>{FB::variant_list_of("getDeviceSettingsMessage utcOffset:")(uint32_t{5}).list()});
+    EXPECT_EQ(
+        consoleLines("getDeviceSettingsMessage utcOffset:"),
+        std::vector<FB::VariantList>{FB::variant_list_of("getDeviceSettingsMessage utcOffset:")(uint32_t{5}).list()});
     EXPECT_EQ(consoleLines("interval ridetime = ").size(), 2u);
 }
 

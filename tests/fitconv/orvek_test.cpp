@@ -1,5 +1,5 @@
-#include "platform/win32/CrtTime.h"
 #include "fitconv/FitFileEncoderOrvek.h"
+#include "platform/win32/CrtTime.h"
 
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/Expectations.h"

@@ -1,13 +1,13 @@
 #include "fitconv/Base64.h"
-#include "platform/win32/CrtTime.h"
 #include "fitconv/FitFileEncoderOrvek.h"
 #include "fitconv/FitFileEncoderOrvekGps.h"
+#include "platform/win32/CrtTime.h"
 
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/FitTime.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,8 @@ mode_t modeOf(const boost::filesystem::path& path) {
 // Every name in the folder, hidden ones included, in order.
 std::vector<std::string> folderEntries(const boost::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : boost::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : boost::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -240,8 +241,8 @@ TEST_F(FitWriting, AFileThatCannotBeWrittenIsAFailedDownload) {
         bool allPages;
         const char* logged;  // the line that tells the page's developer
     } cases[] = {
-        {"a file where the folder should be", [](const Path& folder) { std::ofstream(folder.string()) << "x"; },
-         true, true, "Error writing the FIT file: "},
+        {"a file where the folder should be", [](const Path& folder) { std::ofstream(folder.string()) << "x"; }, true,
+         true, "Error writing the FIT file: "},
         {"a file where a parent should be",
          [](const Path& folder) {
              const Path plain = folder.parent_path() / "plain";

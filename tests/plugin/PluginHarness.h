@@ -2,17 +2,17 @@
 // whose answers a test scripts, listeners for the five page events and a fast clock.
 #pragma once
 
-#include "tests/device/AnswerFrames.h"
 #include "device/CommandFrame.h"
-#include "plugin/KestovanOrvekPlugin.h"
-#include "plugin/KestovanOrvekPluginAPI.h"
+#include "platform/firebreath/ptr_cast.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "platform/ftd2xx/ScriptedResponder.h"
 #include "platform/ftd2xx/SimulatedDevice.h"
 #include "platform/ftd2xx/SimulatedDeviceRegistry.h"
-#include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "platform/ftd2xx/UsbDevices.h"
 #include "platform/win32/Clock.h"
-#include "platform/firebreath/ptr_cast.h"
+#include "plugin/KestovanOrvekPlugin.h"
+#include "plugin/KestovanOrvekPluginAPI.h"
+#include "tests/device/AnswerFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // A test can replace the answer to any write (counted from 0) with silence or bytes of its own.
 #pragma once
 
-#include "tests/device/AnswerFrames.h"
 #include "device/CommandFrame.h"
 #include "fitconv/FitFileEncoder.h"
 #include "platform/ftd2xx/SimulatedDevice.h"
 #include "platform/ftd2xx/SimulatedResponder.h"
+#include "tests/device/AnswerFrames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -84,10 +84,8 @@ private:
             if (acknowledged == LAST_PAGE_NUMBER) return ftd2xx::SimulatedReply::silence();
             return page(static_cast<uint16_t>(acknowledged + 1));
         }
-        case CMD_GET_SYSTEM_INFO:
-            return ftd2xx::SimulatedReply::answer(headerAnswer(m_header));
-        default:
-            return ftd2xx::SimulatedReply::silence();
+        case CMD_GET_SYSTEM_INFO: return ftd2xx::SimulatedReply::answer(headerAnswer(m_header));
+        default: return ftd2xx::SimulatedReply::silence();
         }
     }
 

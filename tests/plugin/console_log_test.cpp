@@ -1,8 +1,8 @@
 // The page console as the plugin object and the scripting object write to it.
+#include "platform/firebreath/ptr_cast.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "plugin/KestovanOrvekPlugin.h"
 #include "plugin/KestovanOrvekPluginAPI.h"
-#include "platform/firebreath/testhost/TestBrowserHost.h"
-#include "platform/firebreath/ptr_cast.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,10 @@ protected:
 
     // Each of the two members under test, by name, so one table covers both.
     void logThrough(const std::string& who, const FB::VariantList& parts) {
-        if (who == "plugin") plugin->log(parts);
-        else api->log(parts);
+        if (who == "plugin")
+            plugin->log(parts);
+        else
+            api->log(parts);
     }
 
     boost::shared_ptr<TestBrowserHost> host;
@@ -36,7 +38,7 @@ protected:
 
 const char* const WRITERS[] = {"plugin", "api"};
 
-} // namespace
+}  // namespace
 
 TEST_F(ConsoleLog, OneCallWhoseSingleArgumentIsThePartsList) {
     for (const char* who : WRITERS) {
@@ -96,7 +98,10 @@ TEST_F(ConsoleLog, ReaderLinesAfterShutdownFailAtOnceAndAreDropped) {
 }
 
 TEST_F(ConsoleLog, ByteDumpIsThePrefixAndDecimalBytesEachFollowedByABlank) {
-    struct Row { std::vector<uint8_t> bytes; std::string text; };
+    struct Row {
+        std::vector<uint8_t> bytes;
+        std::string text;
+    };
     const Row rows[] = {
         {{}, ""},
         {{16, 2, 255}, "16 2 255 "},

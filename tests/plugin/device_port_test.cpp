@@ -2,8 +2,8 @@
 // configuration sequence, the connect report, close, cancel and hard reset.
 #include "tests/plugin/PluginHarness.h"
 
-#include "tests/device/VariantPrint.h"
 #include "platform/ftd2xx/ftd2xx.h"
+#include "tests/device/VariantPrint.h"
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
@@ -23,8 +23,8 @@ std::vector<Call> callKinds(const std::vector<ftd2xx::CallRecord>& records) {
 class DevicePort : public PluginHarness {
 protected:
     std::string state() {
-        return std::string(api->isBusy() ? "busy" : "idle") + (plugin->connected() ? " connected" : "") +
-               " model " + std::to_string(plugin->deviceModel());
+        return std::string(api->isBusy() ? "busy" : "idle") + (plugin->connected() ? " connected" : "") + " model " +
+               std::to_string(plugin->deviceModel());
     }
 };
 
@@ -46,7 +46,8 @@ TEST_F(DevicePort, NoDevicePluggedInIsTheNumberZeroNotAnEmptyList) {
 // Every record in the driver's order, each a map of seven typed values. A device that someone
 // else holds open is listed with its handle, which the list closes; this object's own port stays.
 TEST_F(DevicePort, DevicesAreListedInTheDriversOrderAndHandlesOfOthersAreClosed) {
-    auto other = std::make_shared<ftd2xx::SimulatedDevice>(OTHER_SERIAL, "Second head unit", FT_DEVICE_232R, 0x04036015);
+    auto other =
+        std::make_shared<ftd2xx::SimulatedDevice>(OTHER_SERIAL, "Second head unit", FT_DEVICE_232R, 0x04036015);
     ftd2xx::SimulatedDeviceRegistry::add(other);
     FT_HANDLE othersHandle = nullptr;
     ASSERT_EQ(FT_OpenEx(const_cast<char*>(OTHER_SERIAL), FT_OPEN_BY_SERIAL_NUMBER, &othersHandle), FT_OK);
@@ -148,11 +149,16 @@ TEST_F(DevicePort, AFailedConnectReturnsTheOrOfItsStatusesAndStaysBusy) {
     const Row rows[] = {
         {"baud rate", TEST_SERIAL, {{Call::SetBaudRate, FT_IO_ERROR}}, FT_IO_ERROR, true},
         {"purge", TEST_SERIAL, {{Call::Purge, FT_INVALID_ARGS}}, FT_INVALID_ARGS, true},
-        {"two settings", TEST_SERIAL, {{Call::SetDataCharacteristics, FT_IO_ERROR}, {Call::SetTimeouts, FT_INVALID_HANDLE}},
-         FT_IO_ERROR | FT_INVALID_HANDLE, true},
-        {"USB parameters and purge", TEST_SERIAL,
+        {"two settings",
+         TEST_SERIAL,
+         {{Call::SetDataCharacteristics, FT_IO_ERROR}, {Call::SetTimeouts, FT_INVALID_HANDLE}},
+         FT_IO_ERROR | FT_INVALID_HANDLE,
+         true},
+        {"USB parameters and purge",
+         TEST_SERIAL,
          {{Call::SetUsbParameters, FT_INVALID_PARAMETER}, {Call::Purge, FT_INVALID_ARGS}},
-         FT_INVALID_PARAMETER | FT_INVALID_ARGS, true},
+         FT_INVALID_PARAMETER | FT_INVALID_ARGS,
+         true},
         // Without a handle each setting answers FT_INVALID_HANDLE.
         {"no such device", "NOSUCHUNIT", {}, FT_DEVICE_NOT_FOUND | FT_INVALID_HANDLE, false},
         {"the open", TEST_SERIAL, {{Call::Open, FT_IO_ERROR}}, FT_IO_ERROR | FT_INVALID_HANDLE, false},

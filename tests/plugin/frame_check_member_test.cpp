@@ -1,6 +1,6 @@
 // The plugin object's frame check: the shared check, logging through the plugin's console.
-#include "plugin/KestovanOrvekPlugin.h"
 #include "platform/firebreath/testhost/TestBrowserHost.h"
+#include "plugin/KestovanOrvekPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(PluginFrameCheck, ChecksUnstuffsAndLogsThroughThePageConsole) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args[0],
               FB::variant(FB::variant_list_of("check II: ")(uint8_t(0x31))(" ?= ")(uint8_t(0x31)).list()));
-    EXPECT_EQ(calls[1].args[0],
-              FB::variant(FB::variant_list_of("check I: wrong length of buffer; dataLength=")(uint16_t(9))(
-                              ", bytesReceived=")(uint32_t(7)).list()));
+    EXPECT_EQ(calls[1].args[0], FB::variant(FB::variant_list_of("check I: wrong length of buffer; dataLength=")(
+                                                uint16_t(9))(", bytesReceived=")(uint32_t(7))
+                                                .list()));
 }

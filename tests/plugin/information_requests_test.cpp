@@ -9,7 +9,9 @@ using ftd2xx::SimulatedReply;
 
 namespace {
 
-std::vector<uint8_t> freeSpaceAnswer() { return answerWire(answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE)); }
+std::vector<uint8_t> freeSpaceAnswer() {
+    return answerWire(answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE));
+}
 
 }  // namespace
 
@@ -20,7 +22,8 @@ protected:
 
 TEST_F(InformationRequests, ReadRideSummaryTellsThePageAtOnceThatTheListIsBeingRead) {
     connect(DEVICE_ORVEK_1);
-    responder->enqueue(SimulatedReply::answer(answerWire(answerContent(std::vector<uint8_t>(32, 0x01), CMD_GET_RIDE_SUMMARY)), 300));
+    responder->enqueue(
+        SimulatedReply::answer(answerWire(answerContent(std::vector<uint8_t>(32, 0x01), CMD_GET_RIDE_SUMMARY)), 300));
     ASSERT_EQ(api->readRideSummary(), 0u);
     EXPECT_TRUE(events("onReadProgress").empty());  // its handler runs after the call
     EXPECT_EQ(device->writes(), std::vector<std::vector<uint8_t>>{wireOf(buildRideSummaryRequest())});
@@ -89,8 +92,9 @@ TEST_F(InformationRequests, TheFlagIsClearedAfterAnAnswerIsFiredAndBeforeAnError
 
     std::vector<FB::variant> codes;
     for (const auto& call : events("onError")) codes.push_back(call.args.at(1));
-    EXPECT_EQ(codes, (std::vector<FB::variant>{FB::variant(int16_t(ERROR_NO_ANSWER)), FB::variant(int16_t(ERROR_NO_ANSWER)),
-                                               FB::variant(int16_t(ERROR_READ_FAILED))}));
+    EXPECT_EQ(codes,
+              (std::vector<FB::variant>{FB::variant(int16_t(ERROR_NO_ANSWER)), FB::variant(int16_t(ERROR_NO_ANSWER)),
+                                        FB::variant(int16_t(ERROR_READ_FAILED))}));
     EXPECT_EQ(atFinished->seen(), std::vector<std::string>{"busy"});
     EXPECT_EQ(atError->seen(), (std::vector<std::string>{"idle", "idle", "idle"}));
     EXPECT_EQ(api->getFreeSpace(), 0u);

@@ -1,11 +1,11 @@
 // The factory and the identity the browsers read.
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "plugin/KestovanOrvekPlugin.h"
 #include "plugin/PluginFactory.h"
 #include "plugin/PluginIdentity.h"
-#include "platform/firebreath/testhost/TestBrowserHost.h"
 
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <boost/make_shared.hpp>
 
 #include <map>
 #include <string>
@@ -29,7 +29,8 @@ TEST(PluginIdentity, DescribesItsOwnMimeTypeOnlyAndHasOneName) {
     // Asking did not change the description of the module's own type.
     EXPECT_EQ(mimeDescriptionMap["application/x-kestovanorvekplugin"], "Web plugin for Kestovan Orvek activity import");
     EXPECT_FALSE(pluginGuiEnabled());
-    EXPECT_EQ(getMimeDescriptionList(), "application/x-kestovanorvekplugin::Web plugin for Kestovan Orvek activity import;");
+    EXPECT_EQ(getMimeDescriptionList(),
+              "application/x-kestovanorvekplugin::Web plugin for Kestovan Orvek activity import;");
 }
 
 TEST(PluginIdentity, MimeListEntriesWithoutADescriptionAddNothing) {
@@ -42,7 +43,7 @@ TEST(PluginIdentity, MimeListEntriesWithoutADescriptionAddNothing) {
          {{"application/x-kestovanorvekplugin", "Web plugin for Kestovan Orvek activity import"}}},
         {"", {}},
         {";;", {}},
-        {"a/b:ext;", {}},                                   // two fields: type and extensions only
+        {"a/b:ext;", {}},  // two fields: type and extensions only
         {"a/b;c/d:e", {}},
         {"a/b:x:first;a/b:y:second;", {{"a/b", "second"}}},  // a later entry replaces an earlier one
         {"a/b::one:extra;c/d:cd:two", {{"a/b", "one"}, {"c/d", "two"}}},

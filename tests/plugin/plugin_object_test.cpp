@@ -117,11 +117,9 @@ TEST_F(PluginObject, EveryPluginEventIsLeftToTheBrowser) {
         const char* handler;  // nullptr: no handler runs
     };
     const Row rows[] = {
-        {&mouseDown, &window, "mouse down"},   {&mouseUp, &window, "mouse up"},
-        {&mouseMove, &window, "mouse move"},   {&attached, &window, "attached"},
-        {&detached, &window, "detached"},      {&other, &window, nullptr},
-        {&attached, &notAWindow, nullptr},     {&mouseDown, &notAWindow, nullptr},
-        {&mouseDown, nullptr, nullptr},
+        {&mouseDown, &window, "mouse down"}, {&mouseUp, &window, "mouse up"},    {&mouseMove, &window, "mouse move"},
+        {&attached, &window, "attached"},    {&detached, &window, "detached"},   {&other, &window, nullptr},
+        {&attached, &notAWindow, nullptr},   {&mouseDown, &notAWindow, nullptr}, {&mouseDown, nullptr, nullptr},
     };
     for (const Row& row : rows) {
         auto recording = recordingPlugin();

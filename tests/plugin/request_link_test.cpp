@@ -23,7 +23,7 @@ void expectOneTimeoutAfter(double previous, double actual, const char* what) {
     EXPECT_LT(actual - previous, 2.0 * RESPONSE_TIMEOUT_MS) << what;
 }
 
-} // namespace
+}  // namespace
 
 class LinkSeenFromThePage : public PluginHarness {};
 
@@ -81,14 +81,17 @@ TEST_F(LinkSeenFromThePage, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
         {"silence until the restart, then damage",
          {SimulatedReply::silence(), SimulatedReply::silence(), SimulatedReply::silence(),
           SimulatedReply::answer(damaged(good))},
-         7, false},
+         7,
+         false},
         {"three damaged frames then a good one",
          {SimulatedReply::answer(damaged(good)), SimulatedReply::answer(damaged(good)),
           SimulatedReply::answer(damaged(good)), SimulatedReply::answer(good)},
-         4, true},
+         4,
+         true},
         {"a cut-short frame is damage, not an answer",
          {SimulatedReply::answer(std::vector<uint8_t>(good.begin(), good.end() - 3)), SimulatedReply::answer(good)},
-         2, true},
+         2,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

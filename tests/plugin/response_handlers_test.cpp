@@ -29,7 +29,11 @@ typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
 // Header and payload of an answer, as answerContent builds them; byte by byte, which keeps
 // the compiler's bounds warning about an empty range insert quiet.
 std::vector<uint8_t> contentOf(const std::vector<uint8_t>& payload, uint8_t command, uint8_t attribute = 0x20) {
-    std::vector<uint8_t> frame = {FRAME_DLE, FRAME_STX, command, attribute, static_cast<uint8_t>(payload.size() & 0xFF),
+    std::vector<uint8_t> frame = {FRAME_DLE,
+                                  FRAME_STX,
+                                  command,
+                                  attribute,
+                                  static_cast<uint8_t>(payload.size() & 0xFF),
                                   static_cast<uint8_t>(payload.size() >> 8)};
     for (uint8_t byte : payload) frame.push_back(byte);
     return frame;
@@ -214,7 +218,9 @@ TEST_F(ResponseHandlers, AnswersAreReadWithinTheirLength) {
          decoded(decodeAntSensorsOrvekGps, answer(oneAndAHalfSensors, CMD_GET_ANT_INFO))},
         {"one ride and a half", &KestovanOrvekPluginAPI::readRideSummary, oneAndAHalfRides,
          decoded(decodeRideSummariesOrvekGps, answer(oneAndAHalfRides, CMD_GET_RIDE_SUMMARY))},
-        {"free space under another command byte", &KestovanOrvekPluginAPI::getFreeSpace, {0x10, 0x27, 0x20, 0x4E},
+        {"free space under another command byte",
+         &KestovanOrvekPluginAPI::getFreeSpace,
+         {0x10, 0x27, 0x20, 0x4E},
          decoded(decodeFreeSpace, answer({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE))},
     };
     for (const Row& row : rows) {

@@ -4,11 +4,11 @@
 #include "tests/plugin/PluginHarness.h"
 #include "tests/plugin/RideUnit.h"
 
-#include "tests/platform/fit/support/FitCheck.h"
+#include "tests/device/VariantPrint.h"
 #include "tests/fitconv/support/RideImage.h"
+#include "tests/platform/fit/support/FitCheck.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
-#include "tests/device/VariantPrint.h"
 
 #include "fitconv/Position.h"
 #include "fitconv/RideImageOrvekGps.h"
@@ -56,7 +56,9 @@ std::vector<uint8_t> fileBytes(const boost::filesystem::path& file) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint8_t> pagesOf(const RideImage& image) { return std::vector<uint8_t>(image.at(0), image.at(0) + image.size()); }
+std::vector<uint8_t> pagesOf(const RideImage& image) {
+    return std::vector<uint8_t>(image.at(0), image.at(0) + image.size());
+}
 
 // Start 14 March 2014, 09:07:05, as either model stores it.
 const DateBytes PLAIN_START = {5, 7, 9, 14, 3, 14};
@@ -84,8 +86,8 @@ GpsImage gpsRide(uint16_t pages, const DateBytes& start = BCD_START) {
     image.setTotals(600, 590, 2000000, 1000);
     image.setSample(0, {80, 0, 121, 150, 250, 300, 200, POSITION_NONE, POSITION_NONE, 1000});
     // The first slot of the last page.
-    image.setSample(ORVEK_GPS_SAMPLES_PER_BLOCK * (pages - 1), {82, 0, 177, 152, 252, 302, 202, POSITION_NONE,
-                                                                 POSITION_NONE, 3000});
+    image.setSample(ORVEK_GPS_SAMPLES_PER_BLOCK * (pages - 1),
+                    {82, 0, 177, 152, 252, 302, 202, POSITION_NONE, POSITION_NONE, 3000});
     return image;
 }
 
@@ -316,7 +318,7 @@ TEST_F(RideDownload, AWholeRideArrivesAsTheBase64TextOfItsCheckedFitFile) {
         const FitCheckReport report = expectDeliveredFile(START_FILE);
         if (!report.passed()) continue;
         EXPECT_EQ(report.raw("fileId", 0)["serialNumber"].number(), SERIAL);  // from the header answer
-        EXPECT_EQ(heartRates(report).back(), 177);                             // from the final page
+        EXPECT_EQ(heartRates(report).back(), 177);                            // from the final page
     }
 }
 
@@ -361,17 +363,22 @@ TEST_F(RideDownload, SilenceOrDamageResumesAtTheNextPageAndARestartBeginsAgain) 
         bool restarted;
     };
     const Row rows[] = {
-        {"one silence", {{2, SimulatedReply::silence()}},
-         {request(0), ack(0), ack(1), request(2), ack(2), endAck, header}, false},
-        {"a damaged page", {{2, SimulatedReply::answer(damaged(pageAnswer(2, image.page(2))))}},
-         {request(0), ack(0), ack(1), request(2), ack(2), endAck, header}, false},
+        {"one silence",
+         {{2, SimulatedReply::silence()}},
+         {request(0), ack(0), ack(1), request(2), ack(2), endAck, header},
+         false},
+        {"a damaged page",
+         {{2, SimulatedReply::answer(damaged(pageAnswer(2, image.page(2))))}},
+         {request(0), ack(0), ack(1), request(2), ack(2), endAck, header},
+         false},
         {"silence up to the restart",
          {{2, SimulatedReply::silence()}, {3, SimulatedReply::silence()}, {4, SimulatedReply::silence()}},
          {request(0), ack(0), ack(1), request(2), request(2), request(0), ack(0), ack(1), ack(2), endAck, header},
          true},
         {"silence up to the restart while the header is awaited",
          {{5, SimulatedReply::silence()}, {6, SimulatedReply::silence()}, {7, SimulatedReply::silence()}},
-         {request(0), ack(0), ack(1), ack(2), endAck, header, header, header, header}, true},
+         {request(0), ack(0), ack(1), ack(2), endAck, header, header, header, header},
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -434,9 +441,9 @@ TEST_F(RideDownload, PagesOutsideTheEncoderEndTheDownloadWithAFailedRead) {
         SCOPED_TRACE(row.name);
         if (&row != &rows[0]) startOver();
         connect(row.model);
-        auto unit = serve(row.model == DEVICE_ORVEK_1 ? pagesOf(orvekRide(row.pagesServed))
-                                                      : pagesOf(gpsRide(row.pagesServed)),
-                          systemInfoHeader(0, SERIAL));
+        auto unit =
+            serve(row.model == DEVICE_ORVEK_1 ? pagesOf(orvekRide(row.pagesServed)) : pagesOf(gpsRide(row.pagesServed)),
+                  systemInfoHeader(0, SERIAL));
         if (row.secondPageNumber != 1)
             unit->replaceAnswer(1, SimulatedReply::answer(pageAnswer(row.secondPageNumber, page.data())));
         ASSERT_EQ(api->readRideDetail(RIDE, row.pagesAsked), 0u);
@@ -470,8 +477,7 @@ TEST_F(RideDownload, ShortAnswersAndAnUnwritableFileEndTheDownloadWithAFailedRea
         {"a numbered page one byte short", 1, pageAnswer(1, image.page(1), RIDE_BLOCK_SIZE - 1), false},
         {"a page answer with no page number", 1, answerWire(answerContent({0x01}, CMD_GET_RIDE_DETAIL)), false},
         {"the final page one byte short", 2, pageAnswer(LAST_PAGE_NUMBER, image.page(2), RIDE_BLOCK_SIZE - 1), false},
-        {"a header one byte short", 4,
-         headerAnswer(std::vector<uint8_t>(SYSTEM_INFO_HEADER_SIZE - 1, 0x01)), false},
+        {"a header one byte short", 4, headerAnswer(std::vector<uint8_t>(SYSTEM_INFO_HEADER_SIZE - 1, 0x01)), false},
         {"an empty header", 4, headerAnswer({}), false},
         {"no folder for the file", 0, {}, true},
     };
@@ -534,7 +540,8 @@ TEST_F(RideDownload, TheLastConnectAnswerChoosesTheEncoder) {
         auto unit = serve(gpsRide(1), DEVICE_ORVEK_GPS);
         const size_t errorsBefore = events("onError").size();
         ASSERT_EQ(api->readRideDetail(RIDE, 1), 0u);
-        ASSERT_TRUE(host->pumpUntil([&] { return !events("onReadFinished").empty() || events("onError").size() > errorsBefore; }));
+        ASSERT_TRUE(host->pumpUntil(
+            [&] { return !events("onReadFinished").empty() || events("onError").size() > errorsBefore; }));
         const std::vector<boost::filesystem::path> files = fitFiles();
         if (!row.file) {
             EXPECT_EQ(payload("onError", errorsBefore), FB::variant(int16_t(ERROR_READ_FAILED)));

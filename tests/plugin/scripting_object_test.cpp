@@ -2,8 +2,8 @@
 // as "on" + name with two arguments, and one device request at a time.
 #include "tests/plugin/PluginHarness.h"
 
-#include "tests/device/VariantPrint.h"
 #include "platform/firebreath/script_error.h"
+#include "tests/device/VariantPrint.h"
 
 #include <thread>
 
@@ -12,10 +12,10 @@ using ftd2xx::SimulatedReply;
 
 namespace {
 
-const char* const METHODS[] = {"hardReset",       "connectDevice",      "closeDevice",   "cancelReading",
-                               "getDevicesCount", "getDeviceList",      "getFirmwareVersion",
-                               "getFreeSpace",    "getSystemInfo",      "getUserInfo",   "getAntInfo",
-                               "readRideSummary", "readRideDetail"};
+const char* const METHODS[] = {"hardReset",       "connectDevice", "closeDevice",        "cancelReading",
+                               "getDevicesCount", "getDeviceList", "getFirmwareVersion", "getFreeSpace",
+                               "getSystemInfo",   "getUserInfo",   "getAntInfo",         "readRideSummary",
+                               "readRideDetail"};
 
 FB::VariantMap resultMap(const FB::variant& value) {
     FB::VariantMap map;
@@ -84,7 +84,8 @@ TEST_F(PageSurface, ArgumentsThatDoNotConvertNeverReachTheMethod) {
         {FB::variant(1.5), FB::variant(1)},
         {FB::variant(1), FB::variant(1), FB::variant(1)},
     };
-    for (const FB::VariantList& args : rideArguments) EXPECT_THROW(api->Invoke("readRideDetail", args), FB::script_error);
+    for (const FB::VariantList& args : rideArguments)
+        EXPECT_THROW(api->Invoke("readRideDetail", args), FB::script_error);
     EXPECT_THROW(api->Invoke("getFreeSpace", {FB::variant(1)}), FB::script_error);
     EXPECT_THROW(api->Invoke("connectDevice", {FB::variant(FB::VariantList{})}), FB::script_error);
     EXPECT_FALSE(api->isBusy());

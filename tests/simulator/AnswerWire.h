@@ -23,12 +23,9 @@ struct WireAnswer {
 
 // The answer at the start of `wire`; none while its bytes have not all arrived. Throws
 // std::runtime_error for bytes that cannot be a stuffed answer (a lone 0x10, wrong start bytes).
-inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire)
-{
-    if (wire.size() < 2)
-        return std::nullopt;
-    if (wire[0] != 0x10 || wire[1] != 0x02)
-        throw std::runtime_error("an answer starts with 10 02");
+inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire) {
+    if (wire.size() < 2) return std::nullopt;
+    if (wire[0] != 0x10 || wire[1] != 0x02) throw std::runtime_error("an answer starts with 10 02");
     size_t at = 2;
     bool complete = true;
     const auto next = [&]() -> uint8_t {
@@ -37,14 +34,12 @@ inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire
             return 0;
         }
         const uint8_t byte = wire[at++];
-        if (byte != 0x10)
-            return byte;
+        if (byte != 0x10) return byte;
         if (at >= wire.size()) {
             complete = false;
             return 0;
         }
-        if (wire[at++] != 0x10)
-            throw std::runtime_error("a 0x10 that is not doubled");
+        if (wire[at++] != 0x10) throw std::runtime_error("a 0x10 that is not doubled");
         return byte;
     };
 
@@ -55,8 +50,7 @@ inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire
         byte = next();
         sum = static_cast<uint8_t>(sum + byte);
     }
-    if (!complete)
-        return std::nullopt;
+    if (!complete) return std::nullopt;
     answer.command = header[0];
     answer.attribute = header[1];
     answer.payload.resize(static_cast<size_t>(header[2] | header[3] << 8));
@@ -65,8 +59,7 @@ inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire
         sum = static_cast<uint8_t>(sum + byte);
     }
     answer.sentSum = next();
-    if (!complete)
-        return std::nullopt;
+    if (!complete) return std::nullopt;
     answer.computedSum = sum;
     answer.wireLength = at;
     return answer;

@@ -7,16 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-inline uint64_t fieldAt(const std::vector<uint8_t>& bytes, size_t offset, size_t width)
-{
+inline uint64_t fieldAt(const std::vector<uint8_t>& bytes, size_t offset, size_t width) {
     uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i)
-        value |= static_cast<uint64_t>(bytes.at(offset + i)) << (8 * i);
+    for (size_t i = 0; i < width; ++i) value |= static_cast<uint64_t>(bytes.at(offset + i)) << (8 * i);
     return value;
 }
 
-inline std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& bytes, size_t offset, size_t count)
-{
+inline std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& bytes, size_t offset, size_t count) {
     return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
@@ -24,8 +21,7 @@ inline std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& bytes, size_t of
 // Five samples in two intervals (the second from sample 2 on), a time mark at the start and one
 // before sample 3 that moves the clock across midnight into a leap day. Sample 1 has no readings
 // but speed and distance.
-inline simulator::RideDescription smallRide()
-{
+inline simulator::RideDescription smallRide() {
     using namespace simulator;
     RideDescription ride;
     ride.start = CalendarTime{2024, 2, 28, 23, 59, 58};

@@ -12,12 +12,10 @@
 
 // Over an exact-size heap copy, so that the address sanitizer sees any read past the bytes: the
 // header and payload the check left un-stuffed, or none when it refused the frame.
-inline std::optional<std::vector<uint8_t>> checkedBySystem(const std::vector<uint8_t>& wire)
-{
+inline std::optional<std::vector<uint8_t>> checkedBySystem(const std::vector<uint8_t>& wire) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[wire.size()]);
     std::copy(wire.begin(), wire.end(), block.get());
     uint32_t unstuffed = 0;
-    if (!checkAnswerFrame(static_cast<uint32_t>(wire.size()), block.get(), &unstuffed, FrameLog()))
-        return std::nullopt;
+    if (!checkAnswerFrame(static_cast<uint32_t>(wire.size()), block.get(), &unstuffed, FrameLog())) return std::nullopt;
     return std::vector<uint8_t>(block.get(), block.get() + unstuffed);
 }

@@ -5,9 +5,9 @@
 
 #include "tests/simulator/AnswerWire.h"
 
-#include "platform/win32/Clock.h"
 #include "device/CommandFrame.h"
 #include "platform/ftd2xx/ftd2xx.h"
+#include "platform/win32/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +17,28 @@
 
 class UnitLine {
 public:
-    explicit UnitLine(const std::string& serialNumber)
-    {
+    explicit UnitLine(const std::string& serialNumber) {
         std::vector<char> serial(serialNumber.begin(), serialNumber.end());
         serial.push_back('\0');
         m_status = FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &m_handle);
     }
-    ~UnitLine()
-    {
-        if (m_status == FT_OK)
-            FT_Close(m_handle);
+    ~UnitLine() {
+        if (m_status == FT_OK) FT_Close(m_handle);
     }
     UnitLine(const UnitLine&) = delete;
     UnitLine& operator=(const UnitLine&) = delete;
 
     bool isOpen() const { return m_status == FT_OK; }
-    void close()
-    {
-        if (m_status == FT_OK)
-            FT_Close(m_handle);
+    void close() {
+        if (m_status == FT_OK) FT_Close(m_handle);
         m_status = FT_DEVICE_NOT_OPENED;
     }
 
     // Returns the clock time just before the bytes were handed to the driver.
-    double write(const CommandFrame& frame) { return write(std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length)); }
-    double write(std::vector<uint8_t> bytes)
-    {
+    double write(const CommandFrame& frame) {
+        return write(std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length));
+    }
+    double write(std::vector<uint8_t> bytes) {
         const double now = win32::clockNowMs();
         DWORD written = 0;
         EXPECT_EQ(FT_OK, FT_Write(m_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written));
@@ -51,27 +47,25 @@ public:
 
     // The wire bytes of the next whole answer, or none when it has not come within `timeoutMs`.
     // `arrivedMs` (if given) gets the clock time at which its last byte was seen.
-    std::optional<std::vector<uint8_t>> readAnswer(double timeoutMs = 20000.0, double* arrivedMs = nullptr)
-    {
+    std::optional<std::vector<uint8_t>> readAnswer(double timeoutMs = 20000.0, double* arrivedMs = nullptr) {
         const double deadline = win32::clockNowMs() + timeoutMs;
         for (;;) {
             drain();
             if (const std::optional<WireAnswer> answer = readWireAnswer(m_received)) {
-                if (arrivedMs != nullptr)
-                    *arrivedMs = win32::clockNowMs();
-                std::vector<uint8_t> wire(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(answer->wireLength));
-                m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(answer->wireLength));
+                if (arrivedMs != nullptr) *arrivedMs = win32::clockNowMs();
+                std::vector<uint8_t> wire(m_received.begin(),
+                                          m_received.begin() + static_cast<std::ptrdiff_t>(answer->wireLength));
+                m_received.erase(m_received.begin(),
+                                 m_received.begin() + static_cast<std::ptrdiff_t>(answer->wireLength));
                 return wire;
             }
-            if (win32::clockNowMs() > deadline)
-                return std::nullopt;
+            if (win32::clockNowMs() > deadline) return std::nullopt;
             win32::sleepClock(2.0);
         }
     }
 
     // readAnswer, then read back with readWireAnswer; fails the test when nothing came.
-    WireAnswer answer()
-    {
+    WireAnswer answer() {
         const std::optional<std::vector<uint8_t>> wire = readAnswer();
         if (!wire) {
             ADD_FAILURE() << "no answer";
@@ -81,20 +75,17 @@ public:
     }
 
     // True when no byte at all arrives for `ms` clock milliseconds.
-    bool staysSilent(double ms)
-    {
+    bool staysSilent(double ms) {
         win32::sleepClock(ms);
         drain();
         return m_received.empty();
     }
 
 private:
-    void drain()
-    {
+    void drain() {
         DWORD waiting = 0;
         ASSERT_EQ(FT_OK, FT_GetQueueStatus(m_handle, &waiting));
-        if (waiting == 0)
-            return;
+        if (waiting == 0) return;
         std::vector<uint8_t> bytes(waiting);
         DWORD read = 0;
         ASSERT_EQ(FT_OK, FT_Read(m_handle, bytes.data(), waiting, &read));

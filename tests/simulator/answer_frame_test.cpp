@@ -15,11 +15,9 @@ namespace {
 using simulator::buildAnswerFrame;
 using simulator::buildDamagedAnswerFrame;
 
-std::vector<uint8_t> counting(size_t size, uint8_t first)
-{
+std::vector<uint8_t> counting(size_t size, uint8_t first) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(first + i);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(first + i);
     return bytes;
 }
 
@@ -30,8 +28,7 @@ struct FrameCase {
 };
 
 // Doubles in every place a frame can hold them: payload, length bytes, command, and the sum.
-std::vector<FrameCase> frameCases()
-{
+std::vector<FrameCase> frameCases() {
     return {
         {"EmptyPayload", 0x00, {}},
         {"PayloadOf0x10", 0x02, {0x10, 0x00, 0x40, 0x00}},
@@ -46,8 +43,7 @@ std::vector<FrameCase> frameCases()
 
 class AnswerFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(AnswerFrameTest, ReadsBackWithItsPayloadAndSumOnBothReaders)
-{
+TEST_P(AnswerFrameTest, ReadsBackWithItsPayloadAndSumOnBothReaders) {
     const FrameCase& c = GetParam();
     const std::vector<uint8_t> wire = buildAnswerFrame(c.command, FRAME_REQUEST_ATTRIBUTE, c.payload);
 
@@ -66,8 +62,7 @@ TEST_P(AnswerFrameTest, ReadsBackWithItsPayloadAndSumOnBothReaders)
     EXPECT_EQ(c.payload, std::vector<uint8_t>(checked->begin() + FRAME_PAYLOAD_OFFSET, checked->end()));
 }
 
-TEST_P(AnswerFrameTest, DamagedFrameIsRefusedByBothReaders)
-{
+TEST_P(AnswerFrameTest, DamagedFrameIsRefusedByBothReaders) {
     const FrameCase& c = GetParam();
     const std::vector<uint8_t> wire = buildDamagedAnswerFrame(c.command, FRAME_REQUEST_ATTRIBUTE, c.payload);
 
@@ -81,8 +76,7 @@ TEST_P(AnswerFrameTest, DamagedFrameIsRefusedByBothReaders)
 INSTANTIATE_TEST_SUITE_P(Frames, AnswerFrameTest, ::testing::ValuesIn(frameCases()),
                          [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
-TEST(AnswerFrame, WireBytesOfTheDocumentedFrames)
-{
+TEST(AnswerFrame, WireBytesOfTheDocumentedFrames) {
     EXPECT_EQ((std::vector<uint8_t>{0x10, 0x02, 0x02, 0x20, 0x04, 0x00, 0x10, 0x10, 0x00, 0x40, 0x00, 0x76}),
               buildAnswerFrame(0x02, 0x20, {0x10, 0x00, 0x40, 0x00}));
     EXPECT_EQ((std::vector<uint8_t>{0x10, 0x02, 0x00, 0x20, 0x01, 0x00, 0xEF, 0x10, 0x10}),
@@ -92,8 +86,7 @@ TEST(AnswerFrame, WireBytesOfTheDocumentedFrames)
               buildDamagedAnswerFrame(0x00, 0x20, {0xEE}));
 }
 
-TEST(AnswerFrame, PayloadBeyondTheLengthFieldIsRefused)
-{
+TEST(AnswerFrame, PayloadBeyondTheLengthFieldIsRefused) {
     EXPECT_THROW(buildAnswerFrame(0x00, 0x20, std::vector<uint8_t>(0x10000)), std::length_error);
 }
 

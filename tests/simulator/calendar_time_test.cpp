@@ -7,8 +7,7 @@
 
 namespace simulator {
 
-void PrintTo(const CalendarTime& t, std::ostream* out)
-{
+void PrintTo(const CalendarTime& t, std::ostream* out) {
     *out << t.year << '-' << int(t.month) << '-' << int(t.day) << ' ' << int(t.hour) << ':' << int(t.minute) << ':'
          << int(t.second);
 }
@@ -19,8 +18,7 @@ namespace {
 
 using simulator::CalendarTime;
 
-TEST(CalendarTime, AddingSecondsCrossesDaysMonthsYearsAndLeapDays)
-{
+TEST(CalendarTime, AddingSecondsCrossesDaysMonthsYearsAndLeapDays) {
     struct Case {
         CalendarTime from;
         uint32_t seconds;
@@ -37,8 +35,7 @@ TEST(CalendarTime, AddingSecondsCrossesDaysMonthsYearsAndLeapDays)
         {{2024, 4, 30, 22, 0, 0}, 3 * 3600, {2024, 5, 1, 1, 0, 0}},
         {{2024, 1, 1, 0, 0, 0}, 366u * 86400, {2025, 1, 1, 0, 0, 0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.to, simulator::addSeconds(c.from, c.seconds));
+    for (const Case& c : cases) EXPECT_EQ(c.to, simulator::addSeconds(c.from, c.seconds));
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ using namespace simulator;
 
 class DefaultRidesTest : public ::testing::TestWithParam<HeadUnitModel> {};
 
-TEST_P(DefaultRidesTest, RidesLookLikeRealOnes)
-{
+TEST_P(DefaultRidesTest, RidesLookLikeRealOnes) {
     const HeadUnitModel model = GetParam();
     const bool gps = model == HeadUnitModel::OrvekGps;
     const std::vector<RideDescription> rides = defaultRides(model);
@@ -57,11 +56,11 @@ TEST_P(DefaultRidesTest, RidesLookLikeRealOnes)
             for (size_t i = 1; i < ride.samples.size(); ++i) {
                 const auto& a = ride.samples[i - 1].position;
                 const auto& b = ride.samples[i].position;
-                if (!a || !b)
-                    continue;
+                if (!a || !b) continue;
                 // Metres between fixes one second apart match the distance ridden.
                 const double north = (b->latitude - a->latitude) * 1e-7 * 111320.0;
-                const double east = (b->longitude - a->longitude) * 1e-7 * 111320.0 * std::cos(a->latitude * 1e-7 * M_PI / 180.0);
+                const double east =
+                    (b->longitude - a->longitude) * 1e-7 * 111320.0 * std::cos(a->latitude * 1e-7 * M_PI / 180.0);
                 const double ridden = (ride.samples[i].distance - ride.samples[i - 1].distance) / 1000.0;
                 EXPECT_NEAR(ridden, std::hypot(north, east), 0.1);
             }
@@ -78,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(Models, DefaultRidesTest, ::testing::Values(HeadUnitMod
                              return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
-TEST(DefaultRides, SameCountGivesTheSameRides)
-{
+TEST(DefaultRides, SameCountGivesTheSameRides) {
     const std::vector<RideDescription> a = defaultRides(HeadUnitModel::OrvekGps, 5);
     const std::vector<RideDescription> b = defaultRides(HeadUnitModel::OrvekGps, 5);
     ASSERT_EQ(5u, a.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(buildRideImageOrvekGps(a[i]).bytes, buildRideImageOrvekGps(b[i]).bytes);
-    EXPECT_EQ(buildRideImageOrvekGps(a[1]).bytes, buildRideImageOrvekGps(defaultRides(HeadUnitModel::OrvekGps)[1]).bytes);
+    EXPECT_EQ(buildRideImageOrvekGps(a[1]).bytes,
+              buildRideImageOrvekGps(defaultRides(HeadUnitModel::OrvekGps)[1]).bytes);
 }
 
 }  // namespace

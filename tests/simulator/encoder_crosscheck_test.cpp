@@ -3,10 +3,10 @@
 // by the outside checker, and what the file holds is compared with the ride as it was described,
 // not with the image, so that the unit's layout and the encoders' reading check each other.
 
-#include "platform/win32/CrtTime.h"
 #include "fitconv/FitFileEncoderOrvek.h"
 #include "fitconv/FitFileEncoderOrvekGps.h"
 #include "fitconv/Position.h"
+#include "platform/win32/CrtTime.h"
 
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/Expectations.h"
@@ -46,8 +46,7 @@ struct RideClock {
     uint32_t end = 0;
 };
 
-RideClock clockOf(const RideDescription& ride)
-{
+RideClock clockOf(const RideDescription& ride) {
     RideClock clock;
     clock.intervalStarts.push_back(0);
     uint32_t now = 0;
@@ -62,23 +61,18 @@ RideClock clockOf(const RideDescription& ride)
         }
         clock.samples.push_back(++now);
     }
-    for (; mark < ride.timeMarks.size(); ++mark)
-        now = ride.timeMarks[mark].secondsFromStart;
+    for (; mark < ride.timeMarks.size(); ++mark) now = ride.timeMarks[mark].secondsFromStart;
     clock.end = now + 1;
     return clock;
 }
 
-double stored(const std::optional<uint8_t>& value, bool gps)
-{
-    return value ? *value : (gps ? ABSENT : 0);
-}
+double stored(const std::optional<uint8_t>& value, bool gps) { return value ? *value : (gps ? ABSENT : 0); }
 
 class EncoderCrossCheck : public EncoderTest, public ::testing::WithParamInterface<HeadUnitModel> {
 protected:
     bool gps() const { return GetParam() == HeadUnitModel::OrvekGps; }
 
-    void checkRide(const RideDescription& ride)
-    {
+    void checkRide(const RideDescription& ride) {
         const simulator::RideImage image =
             gps() ? simulator::buildRideImageOrvekGps(ride) : simulator::buildRideImageOrvek(ride);
         const simulator::RideTimeline timeline = simulator::buildRideTimeline(ride);
@@ -120,14 +114,18 @@ protected:
             expectStored(record, "heartRate", stored(sample.heartRate, gps()));
             expectStored(record, "cadence", stored(sample.cadence, gps()));
             expectStored(record, "power", sample.power ? *sample.power : (gps() ? ABSENT : 0));
-            expectStored(record, "altitude", sample.altitude ? storedAltitude(*sample.altitude) : (gps() ? ABSENT : storedAltitude(0)));
+            expectStored(record, "altitude",
+                         sample.altitude ? storedAltitude(*sample.altitude) : (gps() ? ABSENT : storedAltitude(0)));
             if (sample.temperature) {
                 EXPECT_EQ(*sample.temperature / 10, record["temperature"].number());
             }
             if (gps()) {
-                expectStored(record, "combinedPedalSmoothness", sample.pedalSmoothness ? 2.0 * *sample.pedalSmoothness : ABSENT);
-                expectPosition(record, "positionLat", sample.position ? positionToSemicircles(sample.position->latitude) : NO_POSITION);
-                expectPosition(record, "positionLong", sample.position ? positionToSemicircles(sample.position->longitude) : NO_POSITION);
+                expectStored(record, "combinedPedalSmoothness",
+                             sample.pedalSmoothness ? 2.0 * *sample.pedalSmoothness : ABSENT);
+                expectPosition(record, "positionLat",
+                               sample.position ? positionToSemicircles(sample.position->latitude) : NO_POSITION);
+                expectPosition(record, "positionLong",
+                               sample.position ? positionToSemicircles(sample.position->longitude) : NO_POSITION);
             }
         }
 
@@ -164,16 +162,11 @@ protected:
     win32::ScopedFixedTime m_now{unixSeconds(2025, 1, 15)};
 };
 
-TEST_P(EncoderCrossCheck, DefaultRidesComeOutAsDescribed)
-{
-    for (const RideDescription& ride : simulator::defaultRides(GetParam()))
-        checkRide(ride);
+TEST_P(EncoderCrossCheck, DefaultRidesComeOutAsDescribed) {
+    for (const RideDescription& ride : simulator::defaultRides(GetParam())) checkRide(ride);
 }
 
-TEST_P(EncoderCrossCheck, RideWithMissingReadingsAndAPauseAcrossMidnightComesOutAsDescribed)
-{
-    checkRide(smallRide());
-}
+TEST_P(EncoderCrossCheck, RideWithMissingReadingsAndAPauseAcrossMidnightComesOutAsDescribed) { checkRide(smallRide()); }
 
 INSTANTIATE_TEST_SUITE_P(Models, EncoderCrossCheck, ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
                          [](const ::testing::TestParamInfo<HeadUnitModel>& info) {

@@ -15,9 +15,9 @@
 #include "device/UserInfo.h"
 #include "tests/device/VariantPrint.h"
 
-#include "platform/win32/Clock.h"
 #include "platform/ftd2xx/UsbDevices.h"
 #include "platform/ftd2xx/ftd2xx.h"
+#include "platform/win32/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,7 @@ protected:
     void TearDown() override { ftd2xx::setUsbDevicesEnabled(true); }
 
     static UnitDescription unitOf(HeadUnitModel model, const std::string& serial, FaultPlan faults = FaultPlan(),
-                                   LinePace pace = immediatePace())
-    {
+                                  LinePace pace = immediatePace()) {
         UnitDescription unit;
         unit.model = model;
         unit.serialNumber = serial;
@@ -55,8 +54,7 @@ protected:
 };
 
 // Writes a request and returns its answer as the system's frame check leaves it.
-std::vector<uint8_t> exchange(UnitLine& line, const CommandFrame& request)
-{
+std::vector<uint8_t> exchange(UnitLine& line, const CommandFrame& request) {
     line.write(request);
     const std::optional<std::vector<uint8_t>> wire = line.readAnswer();
     if (!wire) {
@@ -73,8 +71,7 @@ std::vector<uint8_t> exchange(UnitLine& line, const CommandFrame& request)
 
 // A decoder's result, or an empty one after a failure when the decoder refused the answer.
 template <typename Result>
-Result resultOf(const std::optional<FB::VariantMap>& decoded)
-{
+Result resultOf(const std::optional<FB::VariantMap>& decoded) {
     if (!decoded) {
         ADD_FAILURE() << "the system's decoder refused the answer";
         return Result();
@@ -83,16 +80,16 @@ Result resultOf(const std::optional<FB::VariantMap>& decoded)
 }
 
 template <typename Decoder>
-FB::VariantList listOf(Decoder decoder, const std::vector<uint8_t>& frame)
-{
-    return decoder(frame.data(), static_cast<uint32_t>(frame.size())).at("result").template convert_cast<FB::VariantList>();
+FB::VariantList listOf(Decoder decoder, const std::vector<uint8_t>& frame) {
+    return decoder(frame.data(), static_cast<uint32_t>(frame.size()))
+        .at("result")
+        .template convert_cast<FB::VariantList>();
 }
 
 // Values a decoded record must hold, each of the type the system's decoder gives it.
 typedef std::vector<std::pair<std::string, FB::variant>> Values;
 
-void expectValues(const FB::VariantMap& record, const Values& values)
-{
+void expectValues(const FB::VariantMap& record, const Values& values) {
     for (const auto& [key, expected] : values) {
         const auto found = record.find(key);
         if (found == record.end())
@@ -124,13 +121,9 @@ struct InformationCase {
     Values (*ride)(const RideDescription& described, const RideImage& served);
 };
 
-void PrintTo(const InformationCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const InformationCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<InformationCase> informationCases()
-{
+std::vector<InformationCase> informationCases() {
     return {
         {"Gps",
          HeadUnitModel::OrvekGps,
@@ -200,8 +193,7 @@ std::vector<InformationCase> informationCases()
 
 class InformationAnswersTest : public HeadUnitTest, public ::testing::WithParamInterface<InformationCase> {};
 
-TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReadsIt)
-{
+TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReadsIt) {
     const InformationCase& c = GetParam();
     SimulatedUnitRegistration unit(unitOf(c.model, c.usbSerial));
     UnitLine line(c.usbSerial);
@@ -211,19 +203,19 @@ TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReads
     const std::vector<uint8_t> version = exchange(line, buildVersionRequest());
     ASSERT_GE(version.size(), 7u);
     EXPECT_EQ(c.modelCode, version[6]) << "the model code opens the version answer";
-    EXPECT_EQ(FB::variant(c.firmware),
-              FB::variant(resultOf<FB::VariantList>(decodeFirmwareVersion(version.data(), static_cast<uint32_t>(version.size())))));
+    EXPECT_EQ(FB::variant(c.firmware), FB::variant(resultOf<FB::VariantList>(decodeFirmwareVersion(
+                                           version.data(), static_cast<uint32_t>(version.size())))));
 
     const std::vector<uint8_t> space = exchange(line, buildFreeSpaceRequest());
     uint64_t used = 0;
-    for (const RideImage& ride : headUnit.rides())
-        used += ride.pageCount + 1u;
+    for (const RideImage& ride : headUnit.rides()) used += ride.pageCount + 1u;
     expectValues(resultOf<FB::VariantMap>(decodeFreeSpace(space.data(), static_cast<uint32_t>(space.size()))),
                  {{"total", c.memoryPages}, {"empty", c.memoryPages - used}});
 
     const std::vector<uint8_t> system = exchange(line, buildSystemInfoRequest());
     ASSERT_GE(system.size(), 6u + SYSTEM_INFO_HEADER_SIZE) << "the ride header is the first 92 payload bytes";
-    const FB::VariantMap settings = resultOf<FB::VariantMap>(c.systemInfo(system.data(), static_cast<uint32_t>(system.size())));
+    const FB::VariantMap settings =
+        resultOf<FB::VariantMap>(c.systemInfo(system.data(), static_cast<uint32_t>(system.size())));
     expectValues(settings, c.settings);
     expectValues(settings.at("flag").convert_cast<FB::VariantMap>(), c.flags);
 
@@ -245,7 +237,9 @@ TEST_P(InformationAnswersTest, EveryInformationRequestIsAnsweredAsTheSystemReads
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InformationAnswersTest, ::testing::ValuesIn(informationCases()),
-                         [](const ::testing::TestParamInfo<InformationCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InformationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Page answers: the page number and the page's bytes, every page checked by both readers.
 struct PageAnswer {
@@ -253,8 +247,7 @@ struct PageAnswer {
     std::vector<uint8_t> page;
 };
 
-PageAnswer pageAnswer(UnitLine& line, const CommandFrame& request)
-{
+PageAnswer pageAnswer(UnitLine& line, const CommandFrame& request) {
     line.write(request);
     const std::optional<std::vector<uint8_t>> wire = line.readAnswer();
     if (!wire) {
@@ -271,16 +264,14 @@ PageAnswer pageAnswer(UnitLine& line, const CommandFrame& request)
     return result;
 }
 
-std::vector<uint8_t> pageOf(const RideImage& ride, size_t index)
-{
+std::vector<uint8_t> pageOf(const RideImage& ride, size_t index) {
     return std::vector<uint8_t>(ride.bytes.begin() + static_cast<std::ptrdiff_t>(index * 4096),
                                 ride.bytes.begin() + static_cast<std::ptrdiff_t>((index + 1) * 4096));
 }
 
 class RideDownloadTest : public HeadUnitTest, public ::testing::WithParamInterface<HeadUnitModel> {};
 
-TEST_P(RideDownloadTest, EveryRideComesPageByPageInOrderAndEndsWithTheMarkedPage)
-{
+TEST_P(RideDownloadTest, EveryRideComesPageByPageInOrderAndEndsWithTheMarkedPage) {
     SimulatedUnitRegistration unit(unitOf(GetParam(), "SIMRIDES"));
     UnitLine line("SIMRIDES");
     ASSERT_TRUE(line.isOpen());
@@ -303,8 +294,7 @@ TEST_P(RideDownloadTest, EveryRideComesPageByPageInOrderAndEndsWithTheMarkedPage
     }
 }
 
-TEST_P(RideDownloadTest, ResumesFromAnyStartPage)
-{
+TEST_P(RideDownloadTest, ResumesFromAnyStartPage) {
     SimulatedUnitRegistration unit(unitOf(GetParam(), "SIMRESUME"));
     UnitLine line("SIMRESUME");
     const RideImage& image = unit.headUnit().rides()[2];
@@ -339,8 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Models, RideDownloadTest, ::testing::Values(HeadUnitMod
                              return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
-TEST_F(HeadUnitTest, RequestsOutsideATransferGetNoAnswer)
-{
+TEST_F(HeadUnitTest, RequestsOutsideATransferGetNoAnswer) {
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMSTRAY"));
     UnitLine line("SIMSTRAY");
 
@@ -360,8 +349,7 @@ TEST_F(HeadUnitTest, RequestsOutsideATransferGetNoAnswer)
     EXPECT_EQ(5u, unit.headUnit().requestCount()) << "every well-formed request is counted";
 }
 
-TEST_F(HeadUnitTest, AtTheLinesPaceAnAnswerTakesItsBytesTimeAndTheNextWaitsForIt)
-{
+TEST_F(HeadUnitTest, AtTheLinesPaceAnAnswerTakesItsBytesTimeAndTheNextWaitsForIt) {
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMPACE", FaultPlan(), serialLinePace()));
     UnitLine line("SIMPACE");
 
@@ -378,30 +366,28 @@ TEST_F(HeadUnitTest, AtTheLinesPaceAnAnswerTakesItsBytesTimeAndTheNextWaitsForIt
     EXPECT_EQ(0x13, readWireAnswer(*version)->payload.at(0));
 }
 
-TEST_F(HeadUnitTest, SilentRequestsAreNeitherAnsweredNorActedOn)
-{
+TEST_F(HeadUnitTest, SilentRequestsAreNeitherAnsweredNorActedOn) {
     FaultPlan faults;
     faults.silent = {RequestRange{2, 2}, RequestRange{7, 0}};
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMSILENT", faults));
     UnitLine line("SIMSILENT");
 
-    EXPECT_EQ(0u, pageAnswer(line, buildRideDetailRequest(1, 0)).number);   // 1
-    line.write(buildRideDetailAck(0));                                      // 2
+    EXPECT_EQ(0u, pageAnswer(line, buildRideDetailRequest(1, 0)).number);  // 1
+    line.write(buildRideDetailAck(0));                                     // 2
     EXPECT_TRUE(line.staysSilent(SILENCE_MS));
-    line.write(buildVersionRequest());                                      // 3
+    line.write(buildVersionRequest());  // 3
     EXPECT_TRUE(line.staysSilent(SILENCE_MS));
     // The unit never heard request 2: the transfer still stands at page 0.
-    EXPECT_EQ(1u, pageAnswer(line, buildRideDetailAck(0)).number);          // 4
-    EXPECT_EQ(0x13, exchange(line, buildVersionRequest()).at(6));          // 5
-    EXPECT_EQ(2u, pageAnswer(line, buildRideDetailAck(1)).number);          // 6
-    for (int i = 0; i < 3; ++i) {                                           // 7 on
+    EXPECT_EQ(1u, pageAnswer(line, buildRideDetailAck(0)).number);  // 4
+    EXPECT_EQ(0x13, exchange(line, buildVersionRequest()).at(6));   // 5
+    EXPECT_EQ(2u, pageAnswer(line, buildRideDetailAck(1)).number);  // 6
+    for (int i = 0; i < 3; ++i) {                                   // 7 on
         line.write(buildFreeSpaceRequest());
         EXPECT_TRUE(line.staysSilent(SILENCE_MS));
     }
 }
 
-TEST_F(HeadUnitTest, DamagedAnswersFailTheSumCheckAndTheNextIsWhole)
-{
+TEST_F(HeadUnitTest, DamagedAnswersFailTheSumCheckAndTheNextIsWhole) {
     FaultPlan faults;
     faults.damaged = {RequestRange{2, 1}};
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::Orvek1, "SIMDAMAGE", faults));
@@ -419,8 +405,7 @@ TEST_F(HeadUnitTest, DamagedAnswersFailTheSumCheckAndTheNextIsWhole)
     EXPECT_EQ(pageOf(unit.headUnit().rides()[0], 0), again.page);
 }
 
-TEST_F(HeadUnitTest, TrickledRideListArrivesWholeAfterItsGaps)
-{
+TEST_F(HeadUnitTest, TrickledRideListArrivesWholeAfterItsGaps) {
     FaultPlan faults;
     faults.rideListTrickle = Trickle{4, 300.0};
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMSLOW", faults));
@@ -434,8 +419,7 @@ TEST_F(HeadUnitTest, TrickledRideListArrivesWholeAfterItsGaps)
     EXPECT_GE(arrived - written, 3 * 300.0);
 }
 
-TEST_F(HeadUnitTest, DroppedPageIsLostUntilAskedForAgain)
-{
+TEST_F(HeadUnitTest, DroppedPageIsLostUntilAskedForAgain) {
     FaultPlan faults;
     faults.droppedPages = {PageDrop{1, 2}};
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMDROP", faults));
@@ -454,8 +438,7 @@ TEST_F(HeadUnitTest, DroppedPageIsLostUntilAskedForAgain)
     EXPECT_EQ(2u, pageAnswer(line, buildRideDetailAck(1)).number);
 }
 
-TEST_F(HeadUnitTest, UnitsAreListedWithTheirSerialNumbersAndDescriptions)
-{
+TEST_F(HeadUnitTest, UnitsAreListedWithTheirSerialNumbersAndDescriptions) {
     SimulatedUnitRegistration gps(unitOf(HeadUnitModel::OrvekGps, "SIMLIST1"));
     SimulatedUnitRegistration first(unitOf(HeadUnitModel::Orvek1, "SIMLIST2"));
 
@@ -464,14 +447,12 @@ TEST_F(HeadUnitTest, UnitsAreListedWithTheirSerialNumbersAndDescriptions)
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
     ASSERT_EQ(FT_OK, FT_GetDeviceInfoList(nodes.data(), &count));
     std::map<std::string, std::string> listed;
-    for (DWORD i = 0; i < count; ++i)
-        listed[nodes[i].SerialNumber] = nodes[i].Description;
+    for (DWORD i = 0; i < count; ++i) listed[nodes[i].SerialNumber] = nodes[i].Description;
     EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::OrvekGps), listed["SIMLIST1"]);
     EXPECT_EQ(simulatedUnitDescription(HeadUnitModel::Orvek1), listed["SIMLIST2"]);
 }
 
-TEST(SimulatedUnits, RefuseSerialNumbersTheDriverCannotList)
-{
+TEST(SimulatedUnits, RefuseSerialNumbersTheDriverCannotList) {
     UnitDescription unit;
     unit.serialNumber = "";
     EXPECT_THROW(makeSimulatedUnit(unit), std::invalid_argument);

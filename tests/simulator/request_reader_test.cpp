@@ -12,13 +12,11 @@ namespace {
 using simulator::Request;
 using simulator::RequestReader;
 
-std::vector<uint8_t> wireOf(const CommandFrame& frame)
-{
+std::vector<uint8_t> wireOf(const CommandFrame& frame) {
     return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
 }
 
-std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
-{
+std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -31,8 +29,7 @@ struct RequestCase {
 };
 
 // Every request the system sends, with the ones whose bytes are doubled or whose sum is 0x10.
-std::vector<RequestCase> requestCases()
-{
+std::vector<RequestCase> requestCases() {
     return {
         {"Version", buildVersionRequest(), CMD_GET_VERSION, {}},
         {"FreeSpace", buildFreeSpaceRequest(), CMD_GET_FREE_SPACE, {}},
@@ -41,7 +38,9 @@ std::vector<RequestCase> requestCases()
         {"AntInfo", buildAntInfoRequest(), CMD_GET_ANT_INFO, {}},
         {"RideSummary", buildRideSummaryRequest(), CMD_GET_RIDE_SUMMARY, {}},
         {"RideDetail", buildRideDetailRequest(3, 0), CMD_GET_RIDE_DETAIL, {3, 0, 1, 0, 0, 0}},
-        {"RideDetailAllDoubled", buildRideDetailRequest(0x1010, 0x1010), CMD_GET_RIDE_DETAIL,
+        {"RideDetailAllDoubled",
+         buildRideDetailRequest(0x1010, 0x1010),
+         CMD_GET_RIDE_DETAIL,
          {0x10, 0x10, 1, 0, 0x10, 0x10}},
         {"AckOfPage0x0110", buildRideDetailAck(0x0110), CMD_RIDE_DETAIL_ACK, {0x10, 0x01}},
         {"AckWithSum0x10SentOnce", buildRideDetailAck(0x00CC), CMD_RIDE_DETAIL_ACK, {0xCC, 0x00}},
@@ -51,8 +50,7 @@ std::vector<RequestCase> requestCases()
 
 class RequestReaderTest : public ::testing::TestWithParam<RequestCase> {};
 
-TEST_P(RequestReaderTest, ReadsTheRequestTheSystemBuilds)
-{
+TEST_P(RequestReaderTest, ReadsTheRequestTheSystemBuilds) {
     const RequestCase& c = GetParam();
     RequestReader reader;
     const std::vector<Request> requests = reader.feed(wireOf(c.frame), 0.0);
@@ -63,8 +61,7 @@ TEST_P(RequestReaderTest, ReadsTheRequestTheSystemBuilds)
     EXPECT_EQ(0u, reader.rejectedFrames());
 }
 
-TEST_P(RequestReaderTest, ReadsTheRequestCutAnywhereIntoTwoWrites)
-{
+TEST_P(RequestReaderTest, ReadsTheRequestCutAnywhereIntoTwoWrites) {
     const RequestCase& c = GetParam();
     const std::vector<uint8_t> wire = wireOf(c.frame);
     for (size_t cut = 1; cut < wire.size(); ++cut) {
@@ -79,22 +76,19 @@ TEST_P(RequestReaderTest, ReadsTheRequestCutAnywhereIntoTwoWrites)
 INSTANTIATE_TEST_SUITE_P(Requests, RequestReaderTest, ::testing::ValuesIn(requestCases()),
                          [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
 
-TEST(RequestReader, SeveralRequestsInOneWriteComeOutInOrder)
-{
+TEST(RequestReader, SeveralRequestsInOneWriteComeOutInOrder) {
     RequestReader reader;
     // The ack's sum 0x10 is followed at once by the next frame's 10 02.
-    const std::vector<Request> requests =
-        reader.feed(join(join(wireOf(buildRideDetailAck(0x00CC)), wireOf(buildUserInfoRequest())),
-                         wireOf(buildRideDetailEndAck())),
-                    0.0);
+    const std::vector<Request> requests = reader.feed(
+        join(join(wireOf(buildRideDetailAck(0x00CC)), wireOf(buildUserInfoRequest())), wireOf(buildRideDetailEndAck())),
+        0.0);
     ASSERT_EQ(3u, requests.size());
     EXPECT_EQ(CMD_RIDE_DETAIL_ACK, requests[0].command);
     EXPECT_EQ(CMD_GET_USER_INFO, requests[1].command);
     EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xFF}), requests[2].payload);
 }
 
-TEST(RequestReader, WrongSumAndNoiseAreDroppedAndTheNextFrameIsRead)
-{
+TEST(RequestReader, WrongSumAndNoiseAreDroppedAndTheNextFrameIsRead) {
     RequestReader reader;
     std::vector<uint8_t> bad = wireOf(buildRideDetailAck(5));
     bad.back() = static_cast<uint8_t>(bad.back() + 1);
@@ -105,8 +99,7 @@ TEST(RequestReader, WrongSumAndNoiseAreDroppedAndTheNextFrameIsRead)
     EXPECT_EQ(1u, reader.rejectedFrames());
 }
 
-TEST(RequestReader, UndoubledDataByteOrOverlongLengthIsRejected)
-{
+TEST(RequestReader, UndoubledDataByteOrOverlongLengthIsRejected) {
     RequestReader reader;
     // 0x10 as the ack's page byte, sent once.
     EXPECT_TRUE(reader.feed({0x10, 0x02, 0x22, 0x20, 0x02, 0x00, 0x10, 0x00, 0x54}, 0.0).empty());
@@ -115,8 +108,7 @@ TEST(RequestReader, UndoubledDataByteOrOverlongLengthIsRejected)
     ASSERT_EQ(1u, reader.feed(wireOf(buildAntInfoRequest()), 20.0).size());
 }
 
-TEST(RequestReader, HalfFrameLeftForLongerThanTheTimeoutIsForgotten)
-{
+TEST(RequestReader, HalfFrameLeftForLongerThanTheTimeoutIsForgotten) {
     const std::vector<uint8_t> wire = wireOf(buildRideDetailRequest(1, 2));
     RequestReader reader;
     reader.feed(std::vector<uint8_t>(wire.begin(), wire.begin() + 5), 0.0);

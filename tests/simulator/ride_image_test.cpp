@@ -28,21 +28,15 @@ struct Field {
     const char* what;
 };
 
-void expectFields(const std::vector<uint8_t>& bytes, const std::vector<Field>& fields)
-{
+void expectFields(const std::vector<uint8_t>& bytes, const std::vector<Field>& fields) {
     for (const Field& field : fields)
-        EXPECT_EQ(field.value, fieldAt(bytes, field.offset, field.width)) << field.what << " at 0x" << std::hex << field.offset;
+        EXPECT_EQ(field.value, fieldAt(bytes, field.offset, field.width))
+            << field.what << " at 0x" << std::hex << field.offset;
 }
 
-size_t gpsSlot(size_t i)
-{
-    return 0x1000 + 32 * i;
-}
+size_t gpsSlot(size_t i) { return 0x1000 + 32 * i; }
 
-size_t orvekSlot(size_t i)
-{
-    return 0x2200 + 20 * i + 16 * (i / 12);
-}
+size_t orvekSlot(size_t i) { return 0x2200 + 20 * i + 16 * (i / 12); }
 
 // How each model lays out smallRide.
 struct LayoutCase {
@@ -52,20 +46,16 @@ struct LayoutCase {
     std::vector<uint8_t> start;    // the ride's start as the model writes dates
     std::vector<uint8_t> leapDay;  // the clock 100 s after the start
     size_t (*slot)(size_t);
-    std::vector<Field> header;     // totals and the interval table
+    std::vector<Field> header;  // totals and the interval table
     std::vector<Field> slots;
     size_t summarySize;
     std::vector<Field> summary;
-    size_t intervalCapacity;       // the most intervals a ride may have
+    size_t intervalCapacity;  // the most intervals a ride may have
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<LayoutCase> layoutCases()
-{
+std::vector<LayoutCase> layoutCases() {
     const auto g = gpsSlot;
     const auto o = orvekSlot;
     return {
@@ -188,15 +178,13 @@ std::vector<LayoutCase> layoutCases()
     };
 }
 
-std::vector<uint8_t> timeMark(const std::vector<uint8_t>& date)
-{
+std::vector<uint8_t> timeMark(const std::vector<uint8_t>& date) {
     std::vector<uint8_t> mark{0x01};
     mark.insert(mark.end(), date.begin(), date.end());
     return mark;
 }
 
-RideDescription rideOf(size_t samples, size_t intervals = 1)
-{
+RideDescription rideOf(size_t samples, size_t intervals = 1) {
     RideDescription ride;
     ride.start = CalendarTime{2023, 7, 1, 9, 0, 0};
     for (size_t i = 0; i < samples; ++i) {
@@ -205,15 +193,13 @@ RideDescription rideOf(size_t samples, size_t intervals = 1)
         sample.distance = static_cast<uint32_t>(7 * i);
         ride.samples.push_back(sample);
     }
-    for (size_t k = 1; k < intervals; ++k)
-        ride.intervalStarts.push_back(static_cast<uint32_t>(k));
+    for (size_t k = 1; k < intervals; ++k) ride.intervalStarts.push_back(static_cast<uint32_t>(k));
     return ride;
 }
 
 class RideImageLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(RideImageLayout, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
-{
+TEST_P(RideImageLayout, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem) {
     const LayoutCase& c = GetParam();
     const RideImage image = c.build(smallRide());
     EXPECT_EQ(c.pageCount, image.pageCount);
@@ -222,8 +208,7 @@ TEST_P(RideImageLayout, HeaderTotalsAndIntervalsLieWhereTheLayoutPutsThem)
     expectFields(image.bytes, c.header);
 }
 
-TEST_P(RideImageLayout, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened)
-{
+TEST_P(RideImageLayout, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened) {
     const LayoutCase& c = GetParam();
     const std::vector<uint8_t> b = c.build(smallRide()).bytes;
     EXPECT_EQ(timeMark(c.start), bytesAt(b, c.slot(0), 7)) << "the start's time mark";
@@ -232,8 +217,7 @@ TEST_P(RideImageLayout, SlotsHoldSamplesMarksAndMarkersInTheOrderTheyHappened)
     expectFields(b, c.slots);
 }
 
-TEST_P(RideImageLayout, SummaryRecord)
-{
+TEST_P(RideImageLayout, SummaryRecord) {
     const LayoutCase& c = GetParam();
     const RideImage image = c.build(smallRide());
     ASSERT_EQ(c.summarySize, image.summary.size());
@@ -241,8 +225,7 @@ TEST_P(RideImageLayout, SummaryRecord)
     expectFields(image.summary, c.summary);
 }
 
-TEST_P(RideImageLayout, RefusesMoreIntervalsThanItCanHold)
-{
+TEST_P(RideImageLayout, RefusesMoreIntervalsThanItCanHold) {
     const LayoutCase& c = GetParam();
     EXPECT_NO_THROW(c.build(rideOf(200, c.intervalCapacity)));
     EXPECT_THROW(c.build(rideOf(200, c.intervalCapacity + 1)), std::invalid_argument);
@@ -251,8 +234,7 @@ TEST_P(RideImageLayout, RefusesMoreIntervalsThanItCanHold)
 INSTANTIATE_TEST_SUITE_P(Models, RideImageLayout, ::testing::ValuesIn(layoutCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
-TEST(RideImageGps, PagesHold128SlotsEach)
-{
+TEST(RideImageGps, PagesHold128SlotsEach) {
     EXPECT_EQ(0u, buildRideImageOrvekGps(rideOf(0)).pageCount);
     EXPECT_EQ(1u, buildRideImageOrvekGps(rideOf(128)).pageCount);
     const RideImage image = buildRideImageOrvekGps(rideOf(129));
@@ -263,20 +245,18 @@ TEST(RideImageGps, PagesHold128SlotsEach)
     EXPECT_EQ(0xFFu, image.bytes[0x2020]);
 }
 
-TEST(RideImageOrvek, SlotsSkipTheTailOfEach256ByteGroupAcrossThe64KiBMark)
-{
+TEST(RideImageOrvek, SlotsSkipTheTailOfEach256ByteGroupAcrossThe64KiBMark) {
     const RideImage image = buildRideImageOrvek(rideOf(2700));
     // Slot 2699 ends at 0x2200 + 20 x 2699 + 16 x 224 + 20 = 66288 bytes: page index 16.
     EXPECT_EQ(16u, image.pageCount);
     EXPECT_EQ(2700u, fieldAt(image.bytes, 0x50, 4));
-    const std::vector<std::pair<size_t, size_t>> slots = {{11, 0x22DC}, {12, 0x2300}, {24, 0x2400}, {2663, 0xFFDC}, {2664, 0x10000}};
-    for (const auto& [index, offset] : slots)
-        EXPECT_EQ(index, fieldAt(image.bytes, offset + 4, 2)) << "slot " << index;
+    const std::vector<std::pair<size_t, size_t>> slots = {
+        {11, 0x22DC}, {12, 0x2300}, {24, 0x2400}, {2663, 0xFFDC}, {2664, 0x10000}};
+    for (const auto& [index, offset] : slots) EXPECT_EQ(index, fieldAt(image.bytes, offset + 4, 2)) << "slot " << index;
     EXPECT_EQ(2u, buildRideImageOrvek(rideOf(0)).pageCount);
 }
 
-TEST(RideImageOrvek, IntervalEntriesSkipTheTailOfEach256ByteGroup)
-{
+TEST(RideImageOrvek, IntervalEntriesSkipTheTailOfEach256ByteGroup) {
     const RideImage image = buildRideImageOrvek(rideOf(10, 4));
     EXPECT_EQ(3u, image.bytes[0x0C]);
     // Each of intervals 0 to 3 holds one sample (the last one the rest); their ride times.
@@ -285,20 +265,16 @@ TEST(RideImageOrvek, IntervalEntriesSkipTheTailOfEach256ByteGroup)
     EXPECT_EQ(7u, fieldAt(image.bytes, 0x194 + 4, 4));
 }
 
-TEST(RideTimeline, RefusesDescriptionsOutOfOrder)
-{
+TEST(RideTimeline, RefusesDescriptionsOutOfOrder) {
     struct Case {
         const char* name;
         std::vector<TimeMark> marks;
         std::vector<uint32_t> intervals;
     };
     const std::vector<Case> cases = {
-        {"MarksOutOfOrder", {{3, 10}, {2, 20}}, {}},
-        {"MarkBeyondTheEnd", {{6, 10}}, {}},
-        {"MarkSetsTheClockBack", {{3, 1}}, {}},
-        {"IntervalAtTheStart", {}, {0}},
-        {"IntervalsNotAscending", {}, {3, 2}},
-        {"IntervalAtTheEnd", {}, {5}},
+        {"MarksOutOfOrder", {{3, 10}, {2, 20}}, {}}, {"MarkBeyondTheEnd", {{6, 10}}, {}},
+        {"MarkSetsTheClockBack", {{3, 1}}, {}},      {"IntervalAtTheStart", {}, {0}},
+        {"IntervalsNotAscending", {}, {3, 2}},       {"IntervalAtTheEnd", {}, {5}},
     };
     for (const Case& c : cases) {
         RideDescription ride = rideOf(5);

@@ -2,25 +2,25 @@
 // line's pace, on the fast clock: what a page does, from connecting to a downloaded FIT file, and
 // how the link rides out the faults a unit is told to make.
 
+#include "platform/firebreath/ptr_cast.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "plugin/KestovanOrvekPlugin.h"
 #include "plugin/KestovanOrvekPluginAPI.h"
-#include "platform/firebreath/testhost/TestBrowserHost.h"
-#include "platform/firebreath/ptr_cast.h"
 
 #include "simulator/DefaultRides.h"
 #include "simulator/SimulatedUnits.h"
 
+#include "platform/ftd2xx/UsbDevices.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CrtTime.h"
-#include "tests/platform/fit/support/FitCheck.h"
 #include "tests/fitconv/support/FitTime.h"
+#include "tests/platform/fit/support/FitCheck.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
-#include "platform/ftd2xx/UsbDevices.h"
 
+#include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -33,15 +33,13 @@ namespace {
 using namespace simulator;
 using testsupport::FitCheckReport;
 
-std::vector<uint8_t> decodeBase64(const std::string& text)
-{
+std::vector<uint8_t> decodeBase64(const std::string& text) {
     static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::vector<uint8_t> bytes;
     uint32_t bits = 0;
     int count = 0;
     for (const char c : text) {
-        if (c == '=')
-            break;
+        if (c == '=') break;
         bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
         count += 6;
         if (count >= 8) {
@@ -55,8 +53,7 @@ std::vector<uint8_t> decodeBase64(const std::string& text)
 // A page's plugin object on the test host, with listeners for the events a download fires.
 class SystemDownload : public ::testing::Test {
 protected:
-    SystemDownload()
-    {
+    SystemDownload() {
         ftd2xx::setUsbDevicesEnabled(false);
         plugin->SetHost(host);
         api = FB::ptr_cast<KestovanOrvekPluginAPI>(plugin->getRootJSAPI());
@@ -66,8 +63,7 @@ protected:
         }
     }
 
-    ~SystemDownload() override
-    {
+    ~SystemDownload() override {
         // As a browser does when the page goes: the host first, so that no reader waits on it,
         // and all before the data folder goes.
         host->shutdown();
@@ -79,19 +75,16 @@ protected:
 
     std::vector<FB::ConsoleCall> events(const std::string& name) { return listeners[name]->calls(); }
 
-    FB::variant payload(const std::string& name, size_t n = 0)
-    {
+    FB::variant payload(const std::string& name, size_t n = 0) {
         const std::vector<FB::ConsoleCall> calls = events(name);
         return n < calls.size() && calls[n].args.size() == 2 ? calls[n].args[1] : FB::variant();
     }
 
-    bool waitForEvent(const std::string& name, size_t count = 1)
-    {
+    bool waitForEvent(const std::string& name, size_t count = 1) {
         return host->pumpUntil([&] { return events(name).size() >= count; });
     }
 
-    static UnitDescription unitOf(HeadUnitModel model, const std::string& serial, FaultPlan faults = FaultPlan())
-    {
+    static UnitDescription unitOf(HeadUnitModel model, const std::string& serial, FaultPlan faults = FaultPlan()) {
         UnitDescription unit;
         unit.model = model;
         unit.serialNumber = serial;
@@ -99,36 +92,37 @@ protected:
         return unit;
     }
 
-    void connectTo(const std::string& serial)
-    {
+    void connectTo(const std::string& serial) {
         ASSERT_EQ(0u, api->connectDevice(serial));
         ASSERT_TRUE(waitForEvent("onDeviceConnected"));
         ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
     }
 
     // readRideSummary's list, one map per ride.
-    FB::VariantList rideList()
-    {
+    FB::VariantList rideList() {
         const size_t before = events("onReadFinished").size();
         EXPECT_EQ(0u, api->readRideSummary());
         EXPECT_TRUE(waitForEvent("onReadFinished", before + 1));
         EXPECT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
-        return payload("onReadFinished", before).convert_cast<FB::VariantMap>().at("result").convert_cast<FB::VariantList>();
+        return payload("onReadFinished", before)
+            .convert_cast<FB::VariantMap>()
+            .at("result")
+            .convert_cast<FB::VariantList>();
     }
 
     // The Base64 text of the ride's FIT file, or empty when the download ended otherwise.
-    std::string download(uint16_t ride, uint16_t pages)
-    {
+    std::string download(uint16_t ride, uint16_t pages) {
         const size_t finished = events("onReadFinished").size();
         const size_t errors = events("onError").size();
         EXPECT_EQ(0u, api->readRideDetail(ride, pages));
-        EXPECT_TRUE(host->pumpUntil([&] {
-            return events("onReadFinished").size() > finished || events("onError").size() > errors;
-        }));
+        EXPECT_TRUE(host->pumpUntil(
+            [&] { return events("onReadFinished").size() > finished || events("onError").size() > errors; }));
         EXPECT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
-        if (events("onReadFinished").size() == finished)
-            return std::string();
-        return payload("onReadFinished", finished).convert_cast<FB::VariantMap>().at("result").convert_cast<std::string>();
+        if (events("onReadFinished").size() == finished) return std::string();
+        return payload("onReadFinished", finished)
+            .convert_cast<FB::VariantMap>()
+            .at("result")
+            .convert_cast<std::string>();
     }
 
     boost::filesystem::path outputFolder() const { return m_dataHome.path() / "Selvantrix"; }
@@ -146,8 +140,7 @@ protected:
 
 class SystemDownloadOfModel : public SystemDownload, public ::testing::WithParamInterface<HeadUnitModel> {};
 
-TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
-{
+TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile) {
     SimulatedUnitRegistration unit(unitOf(GetParam(), "SIMSYS01"));
     connectTo("SIMSYS01");
     const std::vector<RideDescription> described = defaultRides(GetParam());
@@ -178,13 +171,13 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SystemDownloadOfModel, ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
+INSTANTIATE_TEST_SUITE_P(Models, SystemDownloadOfModel,
+                         ::testing::Values(HeadUnitModel::OrvekGps, HeadUnitModel::Orvek1),
                          [](const ::testing::TestParamInfo<HeadUnitModel>& info) {
                              return info.param == HeadUnitModel::OrvekGps ? std::string("Gps") : std::string("Orvek1");
                          });
 
-TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGivesIt)
-{
+TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGivesIt) {
     SimulatedUnitRegistration clean(unitOf(HeadUnitModel::OrvekGps, "CLEAN-7"));
     connectTo("CLEAN-7");
     const uint16_t pages = clean.headUnit().rides()[2].pageCount;
@@ -208,8 +201,7 @@ TEST_F(SystemDownload, LostPagesAndDamagedAnswersLeaveTheFileAsAFaultlessUnitGiv
 // A download gets one restart in all, not one for every page: a page still lost after the restart
 // ends the download with a failed read instead of starting the ride over and over; a loss that
 // the restart cures still completes the ride. Three losses in a row outlast the two resends.
-TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed)
-{
+TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed) {
     struct Row {
         const char* name;
         int page;  // -1: the final page
@@ -223,7 +215,8 @@ TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const uint16_t pages = SimulatedUnitRegistration(unitOf(HeadUnitModel::OrvekGps, "PAGES")).headUnit().rides()[2].pageCount;
+        const uint16_t pages =
+            SimulatedUnitRegistration(unitOf(HeadUnitModel::OrvekGps, "PAGES")).headUnit().rides()[2].pageCount;
         ASSERT_GE(pages, 2u);
         FaultPlan faults;
         faults.droppedPages = {PageDrop{row.page < 0 ? pages : static_cast<uint16_t>(row.page), row.times}};
@@ -246,8 +239,7 @@ TEST_F(SystemDownload, APageLostBeyondTheRestartEndsTheDownloadWithReadFailed)
     }
 }
 
-TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed)
-{
+TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed) {
     FaultPlan faults;
     faults.silent = {RequestRange{2, 0}};
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::Orvek1, "SIMQUIET", faults));
@@ -258,8 +250,7 @@ TEST_F(SystemDownload, AUnitThatFallsSilentEndsTheRequestWithReadFailed)
     EXPECT_EQ(5u, unit.headUnit().requestCount()) << "the connect, three writes and the restart";
 }
 
-TEST_F(SystemDownload, ATrickledRideListIsReadWhole)
-{
+TEST_F(SystemDownload, ATrickledRideListIsReadWhole) {
     FaultPlan faults;
     faults.rideListTrickle = Trickle{5, 300.0};
     SimulatedUnitRegistration unit(unitOf(HeadUnitModel::OrvekGps, "SIMTRICKLE", faults));

@@ -3,9 +3,9 @@
 
 #include "tests/simulator/UnitLine.h"
 
-#include "platform/win32/Clock.h"
 #include "platform/ftd2xx/SimulatedDeviceRegistry.h"
 #include "platform/ftd2xx/UsbDevices.h"
+#include "platform/win32/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@ namespace {
 
 using namespace simulator;
 
-TEST(UnitListParser, NamesModelsAndSerialNumbersWithDefaults)
-{
+TEST(UnitListParser, NamesModelsAndSerialNumbersWithDefaults) {
     const std::vector<UnitDescription> units = parseSimulatedUnits(" gps:SIM00001 ; ;orvek1:SIM-2.b_c;");
     ASSERT_EQ(2u, units.size());
     EXPECT_EQ(HeadUnitModel::OrvekGps, units[0].model);
@@ -34,8 +33,7 @@ TEST(UnitListParser, NamesModelsAndSerialNumbersWithDefaults)
     EXPECT_TRUE(parseSimulatedUnits("").empty());
 }
 
-TEST(UnitListParser, ReadsRidesPaceAndEveryFault)
-{
+TEST(UnitListParser, ReadsRidesPaceAndEveryFault) {
     const std::vector<UnitDescription> units = parseSimulatedUnits(
         "gps:A,rides=0,pace=fast;gps:B,rides=2,pace=2.5;"
         "orvek1:C, silent=3, silent=5-7,silent=9-,damage=2-2,trickle=4x800,drop=1,drop=3x2");
@@ -50,8 +48,8 @@ TEST(UnitListParser, ReadsRidesPaceAndEveryFault)
     const FaultPlan& faults = units[2].faults;
     ASSERT_EQ(3u, faults.silent.size());
     const std::vector<std::pair<uint32_t, uint32_t>> silent = {{faults.silent[0].first, faults.silent[0].count},
-                                                              {faults.silent[1].first, faults.silent[1].count},
-                                                              {faults.silent[2].first, faults.silent[2].count}};
+                                                               {faults.silent[1].first, faults.silent[1].count},
+                                                               {faults.silent[2].first, faults.silent[2].count}};
     EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{3, 1}, {5, 3}, {9, 0}}), silent);
     ASSERT_EQ(1u, faults.damaged.size());
     EXPECT_EQ(2u, faults.damaged[0].first);
@@ -70,8 +68,7 @@ TEST(UnitListParser, ReadsRidesPaceAndEveryFault)
     EXPECT_TRUE(coversRequest(faults.silent, 4000000000u));
 }
 
-TEST(UnitListParser, RefusesTextOutsideTheSyntaxAndSaysWhy)
-{
+TEST(UnitListParser, RefusesTextOutsideTheSyntaxAndSaysWhy) {
     struct Case {
         const char* text;
         const char* why;
@@ -109,13 +106,11 @@ TEST(UnitListParser, RefusesTextOutsideTheSyntaxAndSaysWhy)
 
 class EnvironmentUnitsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ftd2xx::setUsbDevicesEnabled(false);
         unsetenv(SIMULATED_UNITS_VARIABLE);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         unsetenv(SIMULATED_UNITS_VARIABLE);
         for (const char* serial : {"ENV00001", "ENV00002", "ENV00003", "ENV00004"})
             ftd2xx::SimulatedDeviceRegistry::remove(serial);
@@ -123,15 +118,13 @@ protected:
     }
 };
 
-TEST_F(EnvironmentUnitsTest, WithoutTheVariableNothingIsRegistered)
-{
+TEST_F(EnvironmentUnitsTest, WithoutTheVariableNothingIsRegistered) {
     const size_t before = ftd2xx::SimulatedDeviceRegistry::devices().size();
     EXPECT_EQ(0u, registerSimulatedUnitsFromEnvironment());
     EXPECT_EQ(before, ftd2xx::SimulatedDeviceRegistry::devices().size());
 }
 
-TEST_F(EnvironmentUnitsTest, RegistersEachUnitOnceHoweverOftenItIsCalled)
-{
+TEST_F(EnvironmentUnitsTest, RegistersEachUnitOnceHoweverOftenItIsCalled) {
     setenv(SIMULATED_UNITS_VARIABLE, "gps:ENV00001;orvek1:ENV00002", 1);
     EXPECT_EQ(2u, registerSimulatedUnitsFromEnvironment());
     const auto gps = ftd2xx::SimulatedDeviceRegistry::find("ENV00001");
@@ -145,16 +138,14 @@ TEST_F(EnvironmentUnitsTest, RegistersEachUnitOnceHoweverOftenItIsCalled)
     EXPECT_EQ(1u, registerSimulatedUnitsFromEnvironment()) << "a unit taken away comes back";
 }
 
-TEST_F(EnvironmentUnitsTest, RefusedTextRegistersNone)
-{
+TEST_F(EnvironmentUnitsTest, RefusedTextRegistersNone) {
     setenv(SIMULATED_UNITS_VARIABLE, "gps:ENV00003;bogus", 1);
     EXPECT_EQ(0u, registerSimulatedUnitsFromEnvironment());
     EXPECT_FALSE(ftd2xx::SimulatedDeviceRegistry::find("ENV00003"));
     EXPECT_THROW(registerSimulatedUnits("gps:ENV00003;bogus"), std::invalid_argument);
 }
 
-TEST_F(EnvironmentUnitsTest, TheUnitPlaysItsPaceAndFaults)
-{
+TEST_F(EnvironmentUnitsTest, TheUnitPlaysItsPaceAndFaults) {
     win32::ScopedClockRate rate(20.0);
     setenv(SIMULATED_UNITS_VARIABLE, "orvek1:ENV00004,pace=fast,rides=1,silent=1", 1);
     ASSERT_EQ(1u, registerSimulatedUnitsFromEnvironment());

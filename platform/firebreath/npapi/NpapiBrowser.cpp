@@ -13,7 +13,7 @@ std::mutex g_mutex;  // guards the main thread's id and the parked releases
 std::thread::id g_mainThread;
 std::vector<NPObject*> g_parkedReleases;
 
-} // namespace
+}  // namespace
 
 void NpapiBrowser::install(const NPNetscapeFuncs& funcs) {
     std::memset(&g_funcs, 0, sizeof g_funcs);

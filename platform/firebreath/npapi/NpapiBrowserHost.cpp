@@ -36,7 +36,7 @@ std::vector<boost::function<void()>> withdrawTickets(NpapiBrowserHost* owner) {
     return withdrawn;
 }
 
-} // namespace
+}  // namespace
 
 NpapiBrowserHost::NpapiBrowserHost(NPP instance) : m_instance(instance) {}
 
@@ -53,8 +53,7 @@ NpapiBrowserHost::~NpapiBrowserHost() {
 
 FB::DOM::WindowPtr NpapiBrowserHost::getDOMWindow() {
     if (isShutDown()) throw FB::script_error(SHUT_DOWN_MESSAGE);
-    if (!isMainThread())
-        return CallOnMainThread<FB::DOM::WindowPtr>([this] { return getDOMWindow(); });
+    if (!isMainThread()) return CallOnMainThread<FB::DOM::WindowPtr>([this] { return getDOMWindow(); });
     NPObject* window = windowObject();
     if (!window) return FB::DOM::WindowPtr();
     return boost::make_shared<FB::DOM::Window>(getJSObject(window));

@@ -86,8 +86,8 @@ NPError setValue(NPP, NPNVariable, void*) { return NPERR_GENERIC_ERROR; }
 void fillPluginFuncs(NPPluginFuncs* pluginFuncs) {
     NPPluginFuncs funcs;
     std::memset(&funcs, 0, sizeof funcs);
-    const uint16_t size = pluginFuncs->size ? std::min<uint16_t>(pluginFuncs->size, sizeof funcs)
-                                            : static_cast<uint16_t>(sizeof funcs);
+    const uint16_t size =
+        pluginFuncs->size ? std::min<uint16_t>(pluginFuncs->size, sizeof funcs) : static_cast<uint16_t>(sizeof funcs);
     funcs.size = size;
     funcs.version = (NP_VERSION_MAJOR << 8) | NP_VERSION_MINOR;
     funcs.newp = &newInstance;
@@ -107,7 +107,7 @@ void fillPluginFuncs(NPPluginFuncs* pluginFuncs) {
     std::memcpy(pluginFuncs, &funcs, size);
 }
 
-} // namespace
+}  // namespace
 
 NP_EXPORT(const char*) NP_GetMIMEDescription(void) {
     try {
@@ -131,11 +131,8 @@ NP_EXPORT(NPError) NP_GetValue(void*, NPPVariable variable, void* value) {
             g_pluginDescription = getFactoryInstance()->getPluginDescription("");
             *static_cast<const char**>(value) = g_pluginDescription.c_str();
             return NPERR_NO_ERROR;
-        case NPPVpluginNeedsXEmbed:
-            *static_cast<NPBool*>(value) = 0;
-            return NPERR_NO_ERROR;
-        default:
-            return NPERR_INVALID_PARAM;
+        case NPPVpluginNeedsXEmbed: *static_cast<NPBool*>(value) = 0; return NPERR_NO_ERROR;
+        default: return NPERR_INVALID_PARAM;
         }
     } catch (...) {
         return NPERR_GENERIC_ERROR;

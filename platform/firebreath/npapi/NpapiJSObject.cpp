@@ -69,11 +69,10 @@ FB::variant NpapiJSObject::invoke(const std::string& method, const FB::VariantLi
     const uint32_t count = static_cast<uint32_t>(npArgs.size());
     bool called;
     if (method.empty()) {
-        called = funcs.invokeDefault &&
-                 funcs.invokeDefault(instance, m_object, npArgs.data(), count, result.get());
+        called = funcs.invokeDefault && funcs.invokeDefault(instance, m_object, npArgs.data(), count, result.get());
     } else {
-        called = funcs.invoke && funcs.invoke(instance, m_object, NpapiBrowser::stringIdentifier(method),
-                                              npArgs.data(), count, result.get());
+        called = funcs.invoke && funcs.invoke(instance, m_object, NpapiBrowser::stringIdentifier(method), npArgs.data(),
+                                              count, result.get());
     }
     if (!called) throw FB::script_error("Calling a page object failed");
     return NpapiValues::toVariant(*m_host, *result.get());

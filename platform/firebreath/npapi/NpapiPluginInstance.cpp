@@ -33,17 +33,14 @@ NPError NpapiPluginInstance::getValue(NPPVariable variable, void* value) {
         m_description = getFactoryInstance()->getPluginDescription(m_mimetype);
         *static_cast<const char**>(value) = m_description.c_str();
         return NPERR_NO_ERROR;
-    case NPPVpluginNeedsXEmbed:
-        *static_cast<NPBool*>(value) = 0;
-        return NPERR_NO_ERROR;
+    case NPPVpluginNeedsXEmbed: *static_cast<NPBool*>(value) = 0; return NPERR_NO_ERROR;
     case NPPVpluginScriptableNPObject: {
         NPObject* object = scriptableObject();
         if (!object) return NPERR_OUT_OF_MEMORY_ERROR;
         *static_cast<NPObject**>(value) = NpapiBrowser::retainObject(object);
         return NPERR_NO_ERROR;
     }
-    default:
-        return NPERR_INVALID_PARAM;
+    default: return NPERR_INVALID_PARAM;
     }
 }
 

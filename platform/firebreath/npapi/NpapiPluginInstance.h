@@ -2,9 +2,9 @@
 // page sees. Made by NPP_New, ended by NPP_Destroy, on the browser's main thread.
 #pragma once
 
+#include "platform/firebreath/PluginCore.h"
 #include "platform/firebreath/npapi/NpapiAbi.h"
 #include "platform/firebreath/npapi/NpapiBrowserHost.h"
-#include "platform/firebreath/PluginCore.h"
 
 #include <string>
 
@@ -31,6 +31,6 @@ private:
     NpapiBrowserHostPtr m_host;
     FB::PluginCorePtr m_plugin;
     NPObject* m_scriptable = nullptr;
-    std::string m_name;         // texts handed to the browser stay valid while the instance lives
+    std::string m_name;  // texts handed to the browser stay valid while the instance lives
     std::string m_description;
 };

@@ -23,7 +23,8 @@ void setVoid(NPVariant* value) {
 }
 
 // Runs a page call; its error reaches the page as an exception with the error's message.
-template <typename Call> void reportErrors(NPObject* object, Call call) {
+template <typename Call>
+void reportErrors(NPObject* object, Call call) {
     try {
         call();
     } catch (const std::exception& error) {
@@ -46,7 +47,7 @@ FB::JSObjectPtr listenerFunction(const FB::VariantList& args) {
     return args[1].convert_cast<FB::JSObjectPtr>();
 }
 
-} // namespace
+}  // namespace
 
 NPClass* NpapiScriptableObject::npClass() {
     if (g_class.structVersion == 0) {
@@ -87,9 +88,7 @@ bool NpapiScriptableObject::isListenerMethod(const std::string& name) {
 
 NPObject* NpapiScriptableObject::allocate(NPP, NPClass*) { return new NpapiScriptableObject(); }
 
-void NpapiScriptableObject::deallocate(NPObject* object) {
-    delete static_cast<NpapiScriptableObject*>(object);
-}
+void NpapiScriptableObject::deallocate(NPObject* object) { delete static_cast<NpapiScriptableObject*>(object); }
 
 void NpapiScriptableObject::invalidate(NPObject* object) {
     // The browser drops the instance: let go of the plugin's side now, the memory goes later.
@@ -111,8 +110,8 @@ bool NpapiScriptableObject::hasMethod(NPObject* object, NPIdentifier name) {
     }
 }
 
-bool NpapiScriptableObject::invoke(NPObject* object, NPIdentifier name, const NPVariant* args,
-                                   uint32_t count, NPVariant* result) {
+bool NpapiScriptableObject::invoke(NPObject* object, NPIdentifier name, const NPVariant* args, uint32_t count,
+                                   NPVariant* result) {
     NpapiBrowser::drainReleases();
     auto* self = static_cast<NpapiScriptableObject*>(object);
     if (!result) return false;
@@ -163,14 +162,12 @@ FB::variant NpapiScriptableObject::forwardToElement(const std::string& name, con
         m_domForwarder = host->getJSObject(made.get()->value.objectValue);
     }
     NPObject* element = nullptr;
-    if (!funcs.getvalue || funcs.getvalue(instance, NPNVPluginElementNPObject, &element) != NPERR_NO_ERROR ||
-        !element)
+    if (!funcs.getvalue || funcs.getvalue(instance, NPNVPluginElementNPObject, &element) != NPERR_NO_ERROR || !element)
         throw FB::script_error("The plugin has no page element");
     FB::JSObjectPtr elementObject = host->getJSObject(element);
     NpapiBrowser::releaseObject(element);
     FB::VariantList call{FB::variant(name), FB::variant(elementObject), args[0],
-                         args.size() > 1 ? args[1] : FB::variant(),
-                         args.size() > 2 ? args[2] : FB::variant(false)};
+                         args.size() > 1 ? args[1] : FB::variant(), args.size() > 2 ? args[2] : FB::variant(false)};
     return m_domForwarder->Invoke("", call);
 }
 

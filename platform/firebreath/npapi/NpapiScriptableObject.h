@@ -34,8 +34,7 @@ private:
     static void deallocate(NPObject* object);
     static void invalidate(NPObject* object);
     static bool hasMethod(NPObject* object, NPIdentifier name);
-    static bool invoke(NPObject* object, NPIdentifier name, const NPVariant* args, uint32_t count,
-                       NPVariant* result);
+    static bool invoke(NPObject* object, NPIdentifier name, const NPVariant* args, uint32_t count, NPVariant* result);
     static bool invokeDefault(NPObject* object, const NPVariant* args, uint32_t count, NPVariant* result);
     static bool hasProperty(NPObject* object, NPIdentifier name);
     static bool getProperty(NPObject* object, NPIdentifier name, NPVariant* result);

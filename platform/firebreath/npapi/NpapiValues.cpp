@@ -21,7 +21,8 @@ void setNumber(NPVariant& out, double number) {
 }
 
 // Integers stay exact: int32 when they fit, double otherwise.
-template <typename T> void setInteger(NPVariant& out, T number) {
+template <typename T>
+void setInteger(NPVariant& out, T number) {
     const bool fits = number <= static_cast<T>(std::numeric_limits<int32_t>::max()) &&
                       (std::is_unsigned<T>::value || number >= static_cast<T>(std::numeric_limits<int32_t>::min()));
     if (fits) {
@@ -33,7 +34,7 @@ template <typename T> void setInteger(NPVariant& out, T number) {
     }
 }
 
-} // namespace
+}  // namespace
 
 FB::variant NpapiValues::toVariant(NpapiBrowserHost& host, const NPVariant& value) {
     switch (value.type) {
@@ -131,8 +132,7 @@ NPObject* NpapiValues::newPageObject(NpapiBrowserHost& host, const char* constru
     return made.release().value.objectValue;
 }
 
-void NpapiValues::setElement(NpapiBrowserHost& host, NPObject* object, NPIdentifier name,
-                             const FB::variant& value) {
+void NpapiValues::setElement(NpapiBrowserHost& host, NPObject* object, NPIdentifier name, const FB::variant& value) {
     NpapiVariant element;
     toNPVariant(host, value, *element.get());
     const NPNetscapeFuncs& funcs = NpapiBrowser::funcs();

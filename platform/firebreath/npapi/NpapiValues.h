@@ -27,6 +27,5 @@ public:
 
 private:
     static NPObject* newPageObject(NpapiBrowserHost& host, const char* constructor);
-    static void setElement(NpapiBrowserHost& host, NPObject* object, NPIdentifier name,
-                           const FB::variant& value);
+    static void setElement(NpapiBrowserHost& host, NPObject* object, NPIdentifier name, const FB::variant& value);
 };

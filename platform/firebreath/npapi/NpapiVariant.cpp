@@ -9,7 +9,7 @@ NPVariant voidVariant() {
     value.value.objectValue = nullptr;
     return value;
 }
-} // namespace
+}  // namespace
 
 NpapiVariant::NpapiVariant() : m_value(voidVariant()) {}
 

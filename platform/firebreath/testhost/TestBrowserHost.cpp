@@ -6,8 +6,7 @@ namespace FB {
 
 namespace {
 
-bool invokeLater(TestBrowserHost* host, const JSObjectPtr& self, const std::string& method,
-                 const VariantList& args) {
+bool invokeLater(TestBrowserHost* host, const JSObjectPtr& self, const std::string& method, const VariantList& args) {
     return host->ScheduleOnMainThread([self, method, args] {
         try {
             self->Invoke(method, args);
@@ -89,7 +88,7 @@ private:
     JSObjectPtr m_console;
 };
 
-} // namespace
+}  // namespace
 
 variant TestEventListener::Invoke(const std::string&, const VariantList& args) {
     if (m_host->isShutDown()) throw script_error("The browser host has shut down");
@@ -159,8 +158,7 @@ int TestBrowserHost::pump() {
     }
 }
 
-bool TestBrowserHost::pumpUntil(const std::function<bool()>& condition,
-                                std::chrono::milliseconds timeout) {
+bool TestBrowserHost::pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         pump();
@@ -201,4 +199,4 @@ void TestBrowserHost::recordConsoleCall(const VariantList& args) {
     m_consoleCalls.push_back(ConsoleCall{args, std::this_thread::get_id()});
 }
 
-} // namespace FB
+}  // namespace FB

@@ -9,10 +9,10 @@
 #include "platform/firebreath/BrowserHost.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <condition_variable>
 #include <thread>
 #include <vector>
 
@@ -87,4 +87,4 @@ private:
     std::vector<ConsoleCall> m_calls;
 };
 
-} // namespace FB
+}  // namespace FB

@@ -3,12 +3,12 @@
 // alternative request.
 #include "device/link/RequestLink.h"
 
-#include "tests/device/AnswerFrames.h"
-#include "platform/win32/Clock.h"
 #include "platform/ftd2xx/ScriptedResponder.h"
 #include "platform/ftd2xx/SimulatedDevice.h"
 #include "platform/ftd2xx/SimulatedDeviceRegistry.h"
 #include "platform/ftd2xx/UsbDevices.h"
+#include "platform/win32/Clock.h"
+#include "tests/device/AnswerFrames.h"
 
 #include <gtest/gtest.h>
 

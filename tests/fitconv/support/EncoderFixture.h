@@ -2,17 +2,17 @@
 // lines, and a per-user data folder of its own (XDG_DATA_HOME) that the FIT files go to.
 #pragma once
 
-#include "tests/platform/fit/support/FitCheck.h"
 #include "fitconv/FitFileEncoder.h"
-#include "tests/platform/fit/support/FitWalker.h"
+#include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "tests/fitconv/support/RideImage.h"
+#include "tests/platform/fit/support/FitCheck.h"
+#include "tests/platform/fit/support/FitWalker.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
-#include "platform/firebreath/testhost/TestBrowserHost.h"
 
+#include <gtest/gtest.h>
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -21,8 +21,15 @@ namespace testsupport {
 
 // FIT global message numbers, for checking the order of messages.
 enum FitMessage : uint16_t {
-    FILE_ID = 0, DEVICE_SETTINGS = 2, SESSION = 18, LAP = 19, RECORD = 20, EVENT = 21,
-    DEVICE_INFO = 23, ACTIVITY = 34, SOFTWARE = 35,
+    FILE_ID = 0,
+    DEVICE_SETTINGS = 2,
+    SESSION = 18,
+    LAP = 19,
+    RECORD = 20,
+    EVENT = 21,
+    DEVICE_INFO = 23,
+    ACTIVITY = 34,
+    SOFTWARE = 35,
 };
 
 // One ride written to disk, checked by the outside checker, and walked byte by byte.
@@ -55,8 +62,7 @@ protected:
         std::vector<FB::VariantList> lines;
         for (const FB::ConsoleCall& call : m_testHost->consoleCalls()) {
             const FB::VariantList parts = call.args.at(0).convert_cast<FB::VariantList>();
-            if (!parts.empty() && parts[0].is_of_type<std::string>() &&
-                parts[0].convert_cast<std::string>() == text)
+            if (!parts.empty() && parts[0].is_of_type<std::string>() && parts[0].convert_cast<std::string>() == text)
                 lines.push_back(parts);
         }
         return lines;

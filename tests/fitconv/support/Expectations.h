@@ -17,14 +17,18 @@ constexpr double NO_POSITION = std::numeric_limits<double>::quiet_NaN();
 
 // The field holds `value`, or is absent for ABSENT.
 inline void expectStored(const JsonValue& message, const char* field, double value) {
-    if (value == ABSENT) EXPECT_TRUE(message[field].isNull()) << field;
-    else EXPECT_EQ(message[field].number(), value) << field;
+    if (value == ABSENT)
+        EXPECT_TRUE(message[field].isNull()) << field;
+    else
+        EXPECT_EQ(message[field].number(), value) << field;
 }
 
 // A position holds `value` (negative ones too), or is absent for NO_POSITION.
 inline void expectPosition(const JsonValue& message, const char* field, double value) {
-    if (std::isnan(value)) EXPECT_TRUE(message[field].isNull()) << field;
-    else EXPECT_EQ(message[field].number(), value) << field;
+    if (std::isnan(value))
+        EXPECT_TRUE(message[field].isNull()) << field;
+    else
+        EXPECT_EQ(message[field].number(), value) << field;
 }
 
 // A lap as stored: FIT times, semicircles, and the scaled totals.

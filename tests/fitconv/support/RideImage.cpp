@@ -24,8 +24,7 @@ bool RideImage::feed(FitFileEncoder& encoder) const {
     return true;
 }
 
-void OrvekImage::setTotals(uint32_t totalTime, uint32_t rideTime, uint32_t distance, uint32_t work,
-                           uint32_t samples) {
+void OrvekImage::setTotals(uint32_t totalTime, uint32_t rideTime, uint32_t distance, uint32_t work, uint32_t samples) {
     put(0x40, totalTime, 4);
     put(0x44, rideTime, 4);
     put(0x48, distance, 4);

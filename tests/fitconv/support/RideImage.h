@@ -41,7 +41,7 @@ private:
 struct OrvekSample {
     uint8_t cadence;
     uint8_t heartRate;
-    uint16_t speed;        // tenths of a km/h
+    uint16_t speed;  // tenths of a km/h
     uint16_t power;
     uint16_t altitude;
     uint16_t temperature;  // tenths of a degree, two's complement
@@ -73,12 +73,12 @@ struct GpsSample {
     uint8_t smoothness;
     uint8_t heartRate;
     uint16_t power;
-    uint16_t speed;        // tenths of a km/h
+    uint16_t speed;  // tenths of a km/h
     uint16_t altitude;
     uint16_t temperature;  // tenths of a degree, two's complement
     int32_t latitude;      // degrees x 10^7
     int32_t longitude;
-    uint64_t distance;     // mm
+    uint64_t distance;  // mm
 };
 
 class GpsImage : public RideImage {

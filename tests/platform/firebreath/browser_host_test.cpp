@@ -20,7 +20,7 @@ void logThroughWindow(const FB::BrowserHostPtr& host, const FB::VariantList& arg
     console->Invoke("log", args);
 }
 
-} // namespace
+}  // namespace
 
 TEST(TestBrowserHost, RecordsConsoleCallsWithTheirThread) {
     auto host = boost::make_shared<TestBrowserHost>();

@@ -33,7 +33,7 @@ public:
     std::string text;
 };
 
-} // namespace
+}  // namespace
 
 TEST(JSAPIAuto, CallsBoundMembersWithConvertedArguments) {
     Scripted api;
@@ -48,17 +48,20 @@ TEST(JSAPIAuto, CallsBoundMembersWithConvertedArguments) {
 // The message names the first argument that fails, counting from 1; a missing one fails where it
 // is missing. The member is never called.
 TEST(JSAPIAuto, RefusesArgumentsThatDoNotConvert) {
-    struct Row { FB::VariantList args; const char* message; };
+    struct Row {
+        FB::VariantList args;
+        const char* message;
+    };
     const Row rows[] = {
-        {{70000.0, 1.0}, "Invalid argument 1"},           // out of range for a 16-bit number
+        {{70000.0, 1.0}, "Invalid argument 1"},  // out of range for a 16-bit number
         {{1.0, 70000.0}, "Invalid argument 2"},
-        {{}, "Invalid argument 1"},                       // both missing
-        {{1.0}, "Invalid argument 2"},                    // the second missing
-        {{"a", "b"}, "Invalid argument 1"},               // neither a number
+        {{}, "Invalid argument 1"},          // both missing
+        {{1.0}, "Invalid argument 2"},       // the second missing
+        {{"a", "b"}, "Invalid argument 1"},  // neither a number
         {{"x", 1.0}, "Invalid argument 1"},
         {{1.0, "x"}, "Invalid argument 2"},
         {{std::string("\0x", 2), 0.0}, "Invalid argument 1"},  // a number only up to a zero byte
-        {{FB::VariantMap{}, 1.0}, "Invalid argument 1"},  // an object
+        {{FB::VariantMap{}, 1.0}, "Invalid argument 1"},       // an object
         {{1.0, 2.0, 3.0}, "Too many arguments"},
     };
     Scripted api;

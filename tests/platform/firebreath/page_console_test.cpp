@@ -24,8 +24,10 @@ TEST(PageConsole, WriteLetsPageErrorsThroughAndLogDropsThem) {
     for (const auto& c : cases) {
         auto host = boost::make_shared<TestBrowserHost>();
         host->setWindowMode(c.mode);
-        if (c.writeThrows) EXPECT_THROW(writePageConsole(host, parts), std::exception);
-        else EXPECT_NO_THROW(writePageConsole(host, parts));
+        if (c.writeThrows)
+            EXPECT_THROW(writePageConsole(host, parts), std::exception);
+        else
+            EXPECT_NO_THROW(writePageConsole(host, parts));
         EXPECT_NO_THROW(logToPageConsole(host, parts));
         auto calls = host->consoleCalls();
         ASSERT_EQ(calls.size(), c.calls) << int(c.mode);

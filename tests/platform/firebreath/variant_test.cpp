@@ -15,7 +15,10 @@ using FB::variant;
 using Type = FB::variant::Type;
 
 TEST(Variant, KeepsTheTypeItWasMadeWith) {
-    struct Row { variant value; Type type; };
+    struct Row {
+        variant value;
+        Type type;
+    };
     const Row rows[] = {
         {variant(), Type::Empty},
         {variant(FB::FBNull()), Type::Null},
@@ -44,10 +47,8 @@ TEST(Variant, ConvertsNumbersThatFit) {
     EXPECT_EQ(variant(65535.0).convert_cast<uint16_t>(), 65535);
     EXPECT_EQ(variant(int32_t(3)).convert_cast<uint16_t>(), 3);
     EXPECT_EQ(variant("42").convert_cast<uint16_t>(), 42);
-    EXPECT_EQ(variant(uint64_t(18446744073709551615ull)).convert_cast<uint64_t>(),
-              18446744073709551615ull);
-    EXPECT_EQ(variant(int64_t(-9223372036854775807ll - 1)).convert_cast<int64_t>(),
-              -9223372036854775807ll - 1);
+    EXPECT_EQ(variant(uint64_t(18446744073709551615ull)).convert_cast<uint64_t>(), 18446744073709551615ull);
+    EXPECT_EQ(variant(int64_t(-9223372036854775807ll - 1)).convert_cast<int64_t>(), -9223372036854775807ll - 1);
     EXPECT_DOUBLE_EQ(variant(uint32_t(7)).convert_cast<double>(), 7.0);
     EXPECT_EQ(variant(uint8_t(255)).convert_cast<std::string>(), "255");
     EXPECT_EQ(variant(int8_t(-5)).convert_cast<std::string>(), "-5");
@@ -56,10 +57,9 @@ TEST(Variant, ConvertsNumbersThatFit) {
 }
 
 TEST(Variant, RefusesConversionsThatLoseTheValue) {
-    const variant refusedToUInt16[] = {variant(65536.0), variant(-1),   variant(1.5),
-                                       variant("x"),     variant(""),   variant("12abc"),
-                                       variant(),        variant(FB::FBNull()),
-                                       variant(FB::VariantList{})};
+    const variant refusedToUInt16[] = {variant(65536.0), variant(-1),           variant(1.5),
+                                       variant("x"),     variant(""),           variant("12abc"),
+                                       variant(),        variant(FB::FBNull()), variant(FB::VariantList{})};
     for (const variant& value : refusedToUInt16) {
         EXPECT_THROW(value.convert_cast<uint16_t>(), std::exception) << value.type_name();
         EXPECT_THROW(value.convert_cast<uint16_t>(), FB::bad_variant_cast);
@@ -72,7 +72,10 @@ TEST(Variant, RefusesConversionsThatLoseTheValue) {
 
 TEST(Variant, NumbersBecomeTextAsAScriptWritesThem) {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Row { variant value; const char* text; };
+    struct Row {
+        variant value;
+        const char* text;
+    };
     const Row rows[] = {
         {variant(0.1), "0.1"},
         {variant(0.1 + 0.2), "0.30000000000000004"},
@@ -107,12 +110,20 @@ TEST(Variant, NumbersBecomeTextAsAScriptWritesThem) {
 // A page's text is a number only when all of it is one, as a script's Number() reads it; blank
 // text is refused here although a script would read 0.
 TEST(Variant, TextIsANumberOnlyWhenAllOfItIsOne) {
-    struct Accepted { std::string text; double value; };
+    struct Accepted {
+        std::string text;
+        double value;
+    };
     const Accepted accepted[] = {
         {"42", 42},
         {" \t42\r\n", 42},
-        {"\xC2\xA0" "42" "\xE3\x80\x80", 42},  // no-break and ideographic space
-        {"\xEF\xBB\xBF" "42\xE2\x80\xA8", 42},  // byte order mark, line separator
+        {"\xC2\xA0"
+         "42"
+         "\xE3\x80\x80",
+         42},  // no-break and ideographic space
+        {"\xEF\xBB\xBF"
+         "42\xE2\x80\xA8",
+         42},  // byte order mark, line separator
         {"+42", 42},
         {"42.0", 42},
         {"42.", 42},
@@ -130,10 +141,35 @@ TEST(Variant, TextIsANumberOnlyWhenAllOfItIsOne) {
         EXPECT_EQ(variant(row.text).convert_cast<double>(), row.value) << row.text;
     }
     const std::string refused[] = {
-        std::string("\0", 1), std::string("\0x", 2), std::string("4\0" "2", 3),
-        std::string("42\0", 3), "", "   ", "\xC2\xA0", "42abc", "4 2", "1,5", "++1", "-+1",
-        ".", "e1", "1e", "1e+", ".e1", "0x", "0x1G", "-0x2A", "0b102", "0x1p3", "inf", "nan",
-        "NaN", "infinity", "1_000",
+        std::string("\0", 1),
+        std::string("\0x", 2),
+        std::string("4\0"
+                    "2",
+                    3),
+        std::string("42\0", 3),
+        "",
+        "   ",
+        "\xC2\xA0",
+        "42abc",
+        "4 2",
+        "1,5",
+        "++1",
+        "-+1",
+        ".",
+        "e1",
+        "1e",
+        "1e+",
+        ".e1",
+        "0x",
+        "0x1G",
+        "-0x2A",
+        "0b102",
+        "0x1p3",
+        "inf",
+        "nan",
+        "NaN",
+        "infinity",
+        "1_000",
     };
     for (const std::string& text : refused) {
         EXPECT_THROW(variant(text).convert_cast<uint16_t>(), FB::bad_variant_cast) << text;
@@ -178,10 +214,12 @@ TEST(VariantListOf, BuildsPartsInOrder) {
 }
 
 namespace {
-struct Base { virtual ~Base() = default; };
+struct Base {
+    virtual ~Base() = default;
+};
 struct Derived : Base {};
 struct Other : Base {};
-}
+}  // namespace
 
 TEST(PtrCast, CastsDownOrGivesEmpty) {
     boost::shared_ptr<Base> base = boost::make_shared<Derived>();

@@ -1,6 +1,6 @@
+#include "platform/fit/Mesg.h"
 #include "platform/fit/ActivityMesg.h"
 #include "platform/fit/LapMesg.h"
-#include "platform/fit/Mesg.h"
 #include "platform/fit/RecordMesg.h"
 #include "platform/fit/SoftwareMesg.h"
 
@@ -35,8 +35,7 @@ TEST(FitMesg, StoresScaledValuesOrTheInvalidValue) {
         {"speed NaN", [nan](fit::RecordMesg& m) { m.SetSpeed(nan); }, 6, {0xFF, 0xFF}},
         {"altitude offset", [](fit::RecordMesg& m) { m.SetAltitude(0.0f); }, 2, {0xC4, 0x09}},
         {"altitude lowest", [](fit::RecordMesg& m) { m.SetAltitude(-500.0f); }, 2, {0x00, 0x00}},
-        {"altitude a fraction below the lowest", [](fit::RecordMesg& m) { m.SetAltitude(-500.1f); },
-         2, {0x00, 0x00}},
+        {"altitude a fraction below the lowest", [](fit::RecordMesg& m) { m.SetAltitude(-500.1f); }, 2, {0x00, 0x00}},
         {"altitude below the lowest", [](fit::RecordMesg& m) { m.SetAltitude(-501.0f); }, 2, {0xFF, 0xFF}},
         {"altitude beyond uint16", [](fit::RecordMesg& m) { m.SetAltitude(32768.0f); }, 2, {0xFF, 0xFF}},
         {"temperature lowest", [](fit::RecordMesg& m) { m.SetTemperature(-128); }, 13, {0x80}},
@@ -47,7 +46,10 @@ TEST(FitMesg, StoresScaledValuesOrTheInvalidValue) {
         {"distance beyond uint32", [](fit::RecordMesg& m) { m.SetDistance(5e7f); }, 5, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"smoothness scaled", [](fit::RecordMesg& m) { m.SetCombinedPedalSmoothness(12.0f); }, 47, {24}},
         {"smoothness beyond uint8", [](fit::RecordMesg& m) { m.SetCombinedPedalSmoothness(128.0f); }, 47, {0xFF}},
-        {"position most southern", [](fit::RecordMesg& m) { m.SetPositionLat(INT32_MIN); }, 0, {0x00, 0x00, 0x00, 0x80}},
+        {"position most southern",
+         [](fit::RecordMesg& m) { m.SetPositionLat(INT32_MIN); },
+         0,
+         {0x00, 0x00, 0x00, 0x80}},
         {"heart rate unchanged", [](fit::RecordMesg& m) { m.SetHeartRate(254); }, 3, {0xFE}},
         {"power unchanged", [](fit::RecordMesg& m) { m.SetPower(0x1234); }, 7, {0x34, 0x12}},
     };

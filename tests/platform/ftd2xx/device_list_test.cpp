@@ -7,8 +7,7 @@ namespace {
 
 using DeviceList = SimulatedDeviceFixture;
 
-std::vector<FT_DEVICE_LIST_INFO_NODE> listDevices()
-{
+std::vector<FT_DEVICE_LIST_INFO_NODE> listDevices() {
     DWORD count = 0;
     EXPECT_EQ(FT_OK, FT_CreateDeviceInfoList(&count));
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
@@ -17,8 +16,7 @@ std::vector<FT_DEVICE_LIST_INFO_NODE> listDevices()
     return nodes;
 }
 
-TEST_F(DeviceList, ListsRegisteredDevicesInOrderWithTheirFields)
-{
+TEST_F(DeviceList, ListsRegisteredDevicesInOrderWithTheirFields) {
     // Names longer than their fields are cut so that each field still ends with a zero byte.
     ftd2xx::SimulatedDeviceRegistration second(std::make_shared<ftd2xx::SimulatedDevice>(
         "SERIAL-LONGER-THAN-16", std::string(70, 'd'), FT_DEVICE_2232C, 0x04036010));
@@ -38,8 +36,7 @@ TEST_F(DeviceList, ListsRegisteredDevicesInOrderWithTheirFields)
     EXPECT_EQ(0x04036010u, nodes[1].ID);
 }
 
-TEST_F(DeviceList, AnOpenDeviceIsListedWithItsHandle)
-{
+TEST_F(DeviceList, AnOpenDeviceIsListedWithItsHandle) {
     const FT_HANDLE h = open();
     const auto nodes = listDevices();
     ASSERT_EQ(1u, nodes.size());
@@ -53,8 +50,7 @@ TEST_F(DeviceList, AnOpenDeviceIsListedWithItsHandle)
     EXPECT_EQ(nullptr, after[0].ftHandle);
 }
 
-TEST_F(DeviceList, NeverWritesPastTheRoomTheCallerMade)
-{
+TEST_F(DeviceList, NeverWritesPastTheRoomTheCallerMade) {
     DWORD count = 0;
     ASSERT_EQ(FT_OK, FT_CreateDeviceInfoList(&count));
     ASSERT_EQ(1u, count);
@@ -70,12 +66,10 @@ TEST_F(DeviceList, NeverWritesPastTheRoomTheCallerMade)
     ASSERT_EQ(FT_OK, FT_GetDeviceInfoList(nodes, &room));
     EXPECT_EQ(1u, room);
     const auto* untouched = reinterpret_cast<const unsigned char*>(&nodes[1]);
-    for (size_t i = 0; i < sizeof nodes[1]; ++i)
-        ASSERT_EQ(0xAB, untouched[i]) << "byte " << i;
+    for (size_t i = 0; i < sizeof nodes[1]; ++i) ASSERT_EQ(0xAB, untouched[i]) << "byte " << i;
 }
 
-TEST_F(DeviceList, NoDevicesListsNone)
-{
+TEST_F(DeviceList, NoDevicesListsNone) {
     ftd2xx::SimulatedDeviceRegistry::clear();
     DWORD count = 7;
     ASSERT_EQ(FT_OK, FT_CreateDeviceInfoList(&count));
@@ -84,8 +78,7 @@ TEST_F(DeviceList, NoDevicesListsNone)
     EXPECT_EQ(0u, count);
 }
 
-TEST_F(DeviceList, OpenExRefusals)
-{
+TEST_F(DeviceList, OpenExRefusals) {
     FT_HANDLE first = open();
     ASSERT_NE(nullptr, first);
     char unknown[] = "NOBODY";
@@ -96,11 +89,15 @@ TEST_F(DeviceList, OpenExRefusals)
         FT_STATUS expected;
         std::function<FT_STATUS(FT_HANDLE*)> invoke;
     } cases[] = {
-        {"unknown serial", FT_DEVICE_NOT_FOUND, [&](FT_HANDLE* h) { return FT_OpenEx(unknown, FT_OPEN_BY_SERIAL_NUMBER, h); }},
-        {"empty serial", FT_DEVICE_NOT_FOUND, [&](FT_HANDLE* h) { return FT_OpenEx(empty, FT_OPEN_BY_SERIAL_NUMBER, h); }},
-        {"null serial", FT_INVALID_PARAMETER, [&](FT_HANDLE* h) { return FT_OpenEx(nullptr, FT_OPEN_BY_SERIAL_NUMBER, h); }},
+        {"unknown serial", FT_DEVICE_NOT_FOUND,
+         [&](FT_HANDLE* h) { return FT_OpenEx(unknown, FT_OPEN_BY_SERIAL_NUMBER, h); }},
+        {"empty serial", FT_DEVICE_NOT_FOUND,
+         [&](FT_HANDLE* h) { return FT_OpenEx(empty, FT_OPEN_BY_SERIAL_NUMBER, h); }},
+        {"null serial", FT_INVALID_PARAMETER,
+         [&](FT_HANDLE* h) { return FT_OpenEx(nullptr, FT_OPEN_BY_SERIAL_NUMBER, h); }},
         {"unknown way to open", FT_INVALID_PARAMETER, [&](FT_HANDLE* h) { return FT_OpenEx(serial, 8, h); }},
-        {"already open", FT_DEVICE_NOT_OPENED, [&](FT_HANDLE* h) { return FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, h); }},
+        {"already open", FT_DEVICE_NOT_OPENED,
+         [&](FT_HANDLE* h) { return FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, h); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,8 +110,7 @@ TEST_F(DeviceList, OpenExRefusals)
     EXPECT_EQ(FT_OK, FT_SetBaudRate(first, 57600));
 }
 
-TEST_F(DeviceList, ScriptedOpenFailureIsAnsweredAndLogged)
-{
+TEST_F(DeviceList, ScriptedOpenFailureIsAnsweredAndLogged) {
     m_device->failNext(ftd2xx::Call::Open, FT_DEVICE_NOT_OPENED);
     FT_HANDLE h = nullptr;
     EXPECT_EQ(FT_DEVICE_NOT_OPENED, openBySerial(SERIAL, &h));
@@ -127,8 +123,7 @@ TEST_F(DeviceList, ScriptedOpenFailureIsAnsweredAndLogged)
     EXPECT_NE(nullptr, open());
 }
 
-TEST_F(DeviceList, OpensByDescriptionAndAgainAfterClose)
-{
+TEST_F(DeviceList, OpensByDescriptionAndAgainAfterClose) {
     char description[] = "Orvek test unit";
     FT_HANDLE h = nullptr;
     ASSERT_EQ(FT_OK, FT_OpenEx(description, FT_OPEN_BY_DESCRIPTION, &h));
@@ -138,8 +133,7 @@ TEST_F(DeviceList, OpensByDescriptionAndAgainAfterClose)
     EXPECT_NE(h, again);
 }
 
-TEST_F(DeviceList, UnregisteringHidesADeviceButLeavesAnOpenPortUsable)
-{
+TEST_F(DeviceList, UnregisteringHidesADeviceButLeavesAnOpenPortUsable) {
     const FT_HANDLE h = open();
     ftd2xx::SimulatedDeviceRegistry::remove(SERIAL);
     DWORD count = 1;

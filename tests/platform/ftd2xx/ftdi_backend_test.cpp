@@ -13,16 +13,14 @@ namespace {
 // search must come back whatever it finds, and a serial number nobody has must be refused.
 class FtdiBackendTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ftd2xx::SimulatedDeviceRegistry::clear();
         ftd2xx::setUsbDevicesEnabled(true);
     }
     void TearDown() override { ftd2xx::setUsbDevicesEnabled(true); }
 };
 
-TEST_F(FtdiBackendTest, ListingTheBusAnswersWithoutFailing)
-{
+TEST_F(FtdiBackendTest, ListingTheBusAnswersWithoutFailing) {
     DWORD count = 0xFFFFFFFFu;
     ASSERT_EQ(FT_OK, FT_CreateDeviceInfoList(&count));
     ASSERT_LT(count, 1000u);
@@ -33,8 +31,7 @@ TEST_F(FtdiBackendTest, ListingTheBusAnswersWithoutFailing)
     EXPECT_EQ(count, ftd2xx::FtdiBackend().listDevices().size());
 }
 
-TEST_F(FtdiBackendTest, UnknownSerialNumberIsNotFound)
-{
+TEST_F(FtdiBackendTest, UnknownSerialNumberIsNotFound) {
     FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(uintptr_t(0x1234));
     char serial[] = "NO-SUCH-DEVICE-42";
     EXPECT_EQ(FT_DEVICE_NOT_FOUND, FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &handle));

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(FtdiDeviceIdentity, ReleaseNumberNamesTheChipAndItsSpeed)
-{
+TEST(FtdiDeviceIdentity, ReleaseNumberNamesTheChipAndItsSpeed) {
     struct Case {
         uint16_t release;
         uint32_t type;
@@ -36,8 +35,7 @@ TEST(FtdiDeviceIdentity, ReleaseNumberNamesTheChipAndItsSpeed)
     }
 }
 
-TEST(FtdiDeviceIdentity, BusPlaceAndIdsFillTheirFields)
-{
+TEST(FtdiDeviceIdentity, BusPlaceAndIdsFillTheirFields) {
     EXPECT_EQ(0x1234ABCDu, ftd2xx::usbDeviceId(0x1234, 0xABCD));
     EXPECT_EQ(0xFFFF0000u, ftd2xx::usbDeviceId(0xFFFF, 0x0000));
     EXPECT_EQ(0x010Cu, ftd2xx::usbLocationId(1, 12));

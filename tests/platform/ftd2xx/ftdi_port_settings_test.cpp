@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(FtdiPortSettings, DataCharacteristicsMapToLibftdiLineProperties)
-{
+TEST(FtdiPortSettings, DataCharacteristicsMapToLibftdiLineProperties) {
     struct Case {
         uint8_t wordLength, stopBits, parity;
         ftdi_bits_type bits;
@@ -32,8 +31,7 @@ TEST(FtdiPortSettings, DataCharacteristicsMapToLibftdiLineProperties)
     }
 }
 
-TEST(FtdiPortSettings, WriteTimeoutNeverWaitsWithoutEnd)
-{
+TEST(FtdiPortSettings, WriteTimeoutNeverWaitsWithoutEnd) {
     const std::pair<uint32_t, int> cases[] = {
         {0, 5000},  // libusb would wait for ever
         {1, 1},

@@ -12,8 +12,7 @@ struct HandleCall {
     std::function<FT_STATUS(FT_HANDLE)> invoke;
 };
 
-std::vector<HandleCall> everyHandleCall()
-{
+std::vector<HandleCall> everyHandleCall() {
     static uint8_t buffer[8];
     static DWORD count;
     return {
@@ -36,8 +35,7 @@ std::vector<HandleCall> everyHandleCall()
     };
 }
 
-TEST_F(HandleChecks, NullClosedUnknownAndForeignHandlesAreRefusedByEveryCall)
-{
+TEST_F(HandleChecks, NullClosedUnknownAndForeignHandlesAreRefusedByEveryCall) {
     FT_HANDLE closed = nullptr;
     ASSERT_EQ(FT_OK, openBySerial(SERIAL, &closed));
     ASSERT_EQ(FT_OK, FT_Close(closed));
@@ -63,8 +61,7 @@ TEST_F(HandleChecks, NullClosedUnknownAndForeignHandlesAreRefusedByEveryCall)
     ASSERT_EQ(2u, m_device->calls().size());
 }
 
-TEST_F(HandleChecks, BadArgumentsOnAnOpenHandleAreRefusedBeforeTheDevice)
-{
+TEST_F(HandleChecks, BadArgumentsOnAnOpenHandleAreRefusedBeforeTheDevice) {
     const FT_HANDLE h = open();
     uint8_t buffer[4];
     DWORD count = 99;
@@ -83,7 +80,8 @@ TEST_F(HandleChecks, BadArgumentsOnAnOpenHandleAreRefusedBeforeTheDevice)
         {"in size not whole packets", FT_INVALID_PARAMETER, [&] { return FT_SetUSBParameters(h, 100, 65535); }},
         {"in size 0", FT_INVALID_PARAMETER, [&] { return FT_SetUSBParameters(h, 0, 65535); }},
         {"unknown purge bit", FT_INVALID_PARAMETER, [&] { return FT_Purge(h, 4); }},
-        {"closed event", FT_INVALID_PARAMETER, [&] { return FT_SetEventNotification(h, FT_EVENT_RXCHAR, closedEvent); }},
+        {"closed event", FT_INVALID_PARAMETER,
+         [&] { return FT_SetEventNotification(h, FT_EVENT_RXCHAR, closedEvent); }},
         {"null event", FT_INVALID_PARAMETER, [&] { return FT_SetEventNotification(h, FT_EVENT_RXCHAR, nullptr); }},
         {"queue count null", FT_INVALID_PARAMETER, [&] { return FT_GetQueueStatus(h, nullptr); }},
         {"read into null", FT_INVALID_PARAMETER, [&] { return FT_Read(h, nullptr, 4, &count); }},
@@ -101,8 +99,7 @@ TEST_F(HandleChecks, BadArgumentsOnAnOpenHandleAreRefusedBeforeTheDevice)
     EXPECT_TRUE(m_device->calls().empty());
 }
 
-TEST_F(HandleChecks, OutCountsAreClearedWhenACallIsRefused)
-{
+TEST_F(HandleChecks, OutCountsAreClearedWhenACallIsRefused) {
     // A caller that logs the count of a failed call must not log what it held before.
     for (FT_HANDLE h : {FT_HANDLE(nullptr), open()}) {
         DWORD count = 99;

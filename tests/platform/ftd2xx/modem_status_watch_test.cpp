@@ -19,15 +19,11 @@ struct StatusRun {
     std::vector<std::pair<uint16_t, uint32_t>> polls;  // polled status, events it calls for
 };
 
-void PrintTo(const StatusRun& run, std::ostream* os)
-{
-    *os << run.name;
-}
+void PrintTo(const StatusRun& run, std::ostream* os) { *os << run.name; }
 
 class ModemStatusWatchTest : public ::testing::TestWithParam<StatusRun> {};
 
-TEST_P(ModemStatusWatchTest, EachPollCallsForItsEvents)
-{
+TEST_P(ModemStatusWatchTest, EachPollCallsForItsEvents) {
     ftd2xx::ModemStatusWatch watch;
     size_t index = 0;
     for (const auto& [status, events] : GetParam().polls) {
@@ -44,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusRun{"EachModemLineChangeSignalsOnce",
                   {{0x0000, NONE}, {0x0010, MODEM}, {0x0010, NONE}, {0x0030, MODEM}, {0x00B0, MODEM}, {0x0000, MODEM}}},
         // The low nibble and the data-ready, transmitter-empty and FIFO-error bits are no event.
-        StatusRun{"BitsOutsideTheLinesAndErrorsAreQuiet", {{0x0001, NONE}, {0x000F, NONE}, {0xE100, NONE}, {0x0100, NONE}}},
+        StatusRun{"BitsOutsideTheLinesAndErrorsAreQuiet",
+                  {{0x0001, NONE}, {0x000F, NONE}, {0xE100, NONE}, {0x0100, NONE}}},
         StatusRun{"EveryLineErrorSignalsOnEveryPoll",
                   {{0x0200, LINE}, {0x0200, LINE}, {0x0400, LINE}, {0x0800, LINE}, {0x1000, LINE}, {0x0000, NONE}}},
         StatusRun{"ChangeAndErrorTogether", {{0x0000, NONE}, {0x1080, MODEM | LINE}, {0x1080, LINE}}}),

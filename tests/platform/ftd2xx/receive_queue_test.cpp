@@ -1,6 +1,6 @@
-#include "platform/win32/Event.h"
 #include "platform/ftd2xx/FtTypes.h"
 #include "platform/ftd2xx/ReceiveQueue.h"
+#include "platform/win32/Event.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +27,11 @@ struct PurgeCase {
     uint32_t waiting;  // bytes left to read at the end
 };
 
-void PrintTo(const PurgeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const PurgeCase& c, std::ostream* os) { *os << c.name; }
 
 class ReceiveQueueTest : public ::testing::TestWithParam<PurgeCase> {};
 
-TEST_P(ReceiveQueueTest, APurgeDropsWhatWasReadBeforeIt)
-{
+TEST_P(ReceiveQueueTest, APurgeDropsWhatWasReadBeforeIt) {
     const std::vector<uint8_t> bytes = {0x10, 0x02, 0x01};
     ftd2xx::ReceiveQueue queue;
     auto event = std::make_shared<win32::Event>(true, false);
@@ -63,10 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeCase{"ReadAndPushed", {S::NoteMark, S::PushMarked}, 3},
         PurgeCase{"PurgeBetweenReadAndPush", {S::NoteMark, S::Purge, S::PushMarked}, 0},
         PurgeCase{"PurgeBeforeTheRead", {S::Purge, S::NoteMark, S::PushMarked}, 3},
-        PurgeCase{"NextReadAfterADroppedOne",
-                  {S::NoteMark, S::Purge, S::PushMarked, S::NoteMark, S::PushMarked}, 3},
-        PurgeCase{"PurgeWhileStoppedThenPushed",
-                  {S::Stop, S::NoteMark, S::Purge, S::PushMarked, S::Restart}, 0},
+        PurgeCase{"NextReadAfterADroppedOne", {S::NoteMark, S::Purge, S::PushMarked, S::NoteMark, S::PushMarked}, 3},
+        PurgeCase{"PurgeWhileStoppedThenPushed", {S::Stop, S::NoteMark, S::Purge, S::PushMarked, S::Restart}, 0},
         PurgeCase{"HeldBackBeforeThePurge", {S::Stop, S::NoteMark, S::PushMarked, S::Purge, S::Restart}, 0},
         PurgeCase{"UnmarkedBytesAfterThePurge", {S::NoteMark, S::Purge, S::PushPlain, S::PushMarked}, 3}),
     [](const ::testing::TestParamInfo<PurgeCase>& info) { return std::string(info.param.name); });

@@ -1,7 +1,7 @@
 #include "tests/platform/ftd2xx/SimulatedDeviceFixture.h"
 
-#include "platform/win32/HandleTable.h"
 #include "platform/ftd2xx/ReceiveQueue.h"
+#include "platform/win32/HandleTable.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +18,7 @@ using SimulatedPort = SimulatedDeviceFixture;
 const std::vector<uint8_t> REQUEST = {0x10, 0x02, 0x01, 0x20, 0x00, 0x00, 0x33};
 const std::vector<uint8_t> ANSWER = {0x10, 0x02, 0x01, 0x00, 0x02, 0x00, 0x12, 0x07, 0x2C, 0x10, 0x10};
 
-TEST_F(SimulatedPort, LogsTheOpenAndConfigureSequenceWithArgumentsInOrder)
-{
+TEST_F(SimulatedPort, LogsTheOpenAndConfigureSequenceWithArgumentsInOrder) {
     const FT_HANDLE h = open();
     EXPECT_EQ(FT_OK, FT_SetBaudRate(h, 57600));
     EXPECT_EQ(FT_OK, FT_SetDataCharacteristics(h, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE));
@@ -48,8 +47,7 @@ TEST_F(SimulatedPort, LogsTheOpenAndConfigureSequenceWithArgumentsInOrder)
     }
 }
 
-TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks)
-{
+TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks) {
     const FT_HANDLE h = open();
     const HANDLE event = registerEvent();
     // Pieces of 3, 4 and 4 bytes at 500, 700 and 900 clock ms after the write.
@@ -65,8 +63,7 @@ TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks)
         seen = waiting();
         // However late the test looks, it can never see a piece before that piece's time.
         size_t piece = 0;
-        while (piecesBefore[piece + 1] < seen)
-            ++piece;
+        while (piecesBefore[piece + 1] < seen) ++piece;
         EXPECT_GE(now - written, 500.0 + 200.0 * piece) << seen << " bytes";
     }
     EXPECT_EQ(ANSWER, read(seen));
@@ -75,8 +72,7 @@ TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks)
     (void)h;
 }
 
-TEST_F(SimulatedPort, SilenceLeavesTheEventUnsignalledForTheWholeWait)
-{
+TEST_F(SimulatedPort, SilenceLeavesTheEventUnsignalledForTheWholeWait) {
     open();
     const HANDLE event = registerEvent();
     ASSERT_EQ(FT_OK, write(REQUEST));
@@ -86,8 +82,7 @@ TEST_F(SimulatedPort, SilenceLeavesTheEventUnsignalledForTheWholeWait)
     EXPECT_EQ(0u, waiting());
 }
 
-TEST_F(SimulatedPort, ModemStatusEventSignalsWithoutData)
-{
+TEST_F(SimulatedPort, ModemStatusEventSignalsWithoutData) {
     open();
     SimulatedReply statusOnly;
     statusOnly.modemStatusEvent = true;
@@ -106,8 +101,7 @@ TEST_F(SimulatedPort, ModemStatusEventSignalsWithoutData)
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(dataOnly, 1000));
 }
 
-TEST_F(SimulatedPort, ScriptedFailuresHitTheNextCallOfTheirKindOnly)
-{
+TEST_F(SimulatedPort, ScriptedFailuresHitTheNextCallOfTheirKindOnly) {
     const FT_HANDLE h = open();
     const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, L"");
     m_events.push_back(event);
@@ -149,8 +143,7 @@ TEST_F(SimulatedPort, ScriptedFailuresHitTheNextCallOfTheirKindOnly)
     EXPECT_EQ(1u, m_device->writes().size());
 }
 
-TEST_F(SimulatedPort, FailedWriteIsNotAnswered)
-{
+TEST_F(SimulatedPort, FailedWriteIsNotAnswered) {
     open();
     const HANDLE event = registerEvent();
     m_responder->setFallback(SimulatedReply::answer(ANSWER));
@@ -164,8 +157,7 @@ TEST_F(SimulatedPort, FailedWriteIsNotAnswered)
     EXPECT_EQ(ANSWER, read(waiting()));
 }
 
-TEST_F(SimulatedPort, ScriptedCloseFailureStillClosesThePort)
-{
+TEST_F(SimulatedPort, ScriptedCloseFailureStillClosesThePort) {
     const FT_HANDLE h = open();
     m_device->failNext(Call::Close, FT_IO_ERROR);
     EXPECT_EQ(FT_IO_ERROR, FT_Close(h));
@@ -175,8 +167,7 @@ TEST_F(SimulatedPort, ScriptedCloseFailureStillClosesThePort)
     EXPECT_NE(nullptr, open());
 }
 
-TEST_F(SimulatedPort, ReadTakesWhatWaitsAndWaitsOnlyForMissingBytes)
-{
+TEST_F(SimulatedPort, ReadTakesWhatWaitsAndWaitsOnlyForMissingBytes) {
     const FT_HANDLE h = open();
     ASSERT_EQ(FT_OK, FT_SetTimeouts(h, 3000, 3000));
     m_device->deliver({1, 2, 3, 4});
@@ -202,16 +193,14 @@ TEST_F(SimulatedPort, ReadTakesWhatWaitsAndWaitsOnlyForMissingBytes)
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), reads[0].bytes);
 }
 
-TEST_F(SimulatedPort, EventRegisteredAfterTheBytesCameIsSignalledAtOnce)
-{
+TEST_F(SimulatedPort, EventRegisteredAfterTheBytesCameIsSignalledAtOnce) {
     open();
     m_device->deliver(ANSWER);
     const HANDLE event = registerEvent();
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 0));
 }
 
-TEST_F(SimulatedPort, DriverSignalsItsOwnReferenceAfterTheEventHandleIsClosed)
-{
+TEST_F(SimulatedPort, DriverSignalsItsOwnReferenceAfterTheEventHandleIsClosed) {
     open();
     const HANDLE event = registerEvent();
     const std::shared_ptr<win32::Event> held = win32::eventFromHandle(event);
@@ -221,8 +210,7 @@ TEST_F(SimulatedPort, DriverSignalsItsOwnReferenceAfterTheEventHandleIsClosed)
     EXPECT_TRUE(held->wait(0));
 }
 
-TEST_F(SimulatedPort, StoppedInTaskHoldsBytesBackUntilRestartOrPurge)
-{
+TEST_F(SimulatedPort, StoppedInTaskHoldsBytesBackUntilRestartOrPurge) {
     const FT_HANDLE h = open();
     ASSERT_EQ(FT_OK, FT_StopInTask(h));
     m_device->deliver({1, 2});
@@ -238,8 +226,7 @@ TEST_F(SimulatedPort, StoppedInTaskHoldsBytesBackUntilRestartOrPurge)
     EXPECT_EQ(0u, waiting());
 }
 
-TEST_F(SimulatedPort, AnswersStillOnTheirWayAreLostWhenThePortCloses)
-{
+TEST_F(SimulatedPort, AnswersStillOnTheirWayAreLostWhenThePortCloses) {
     const FT_HANDLE h = open();
     m_responder->enqueue(SimulatedReply::answer(ANSWER, 1000.0));
     ASSERT_EQ(FT_OK, write(REQUEST));
@@ -250,8 +237,7 @@ TEST_F(SimulatedPort, AnswersStillOnTheirWayAreLostWhenThePortCloses)
     EXPECT_EQ(0u, waiting());
 }
 
-TEST_F(SimulatedPort, PurgeDoesNotStopAnAnswerTheDeviceIsStillSending)
-{
+TEST_F(SimulatedPort, PurgeDoesNotStopAnAnswerTheDeviceIsStillSending) {
     // At real time, so the purge surely comes while the answer is still on its way.
     win32::ScopedClockRate realTime(1.0);
     const FT_HANDLE h = open();
@@ -264,8 +250,7 @@ TEST_F(SimulatedPort, PurgeDoesNotStopAnAnswerTheDeviceIsStillSending)
     EXPECT_EQ(ANSWER, read(waiting()));
 }
 
-TEST_F(SimulatedPort, CloseUnderABlockedReadReturnsTheReader)
-{
+TEST_F(SimulatedPort, CloseUnderABlockedReadReturnsTheReader) {
     const FT_HANDLE h = open();
     ASSERT_EQ(FT_OK, FT_SetTimeouts(h, INFINITE, 3000));
     auto reader = std::async(std::launch::async, [h] {
@@ -283,8 +268,7 @@ TEST_F(SimulatedPort, CloseUnderABlockedReadReturnsTheReader)
     EXPECT_EQ(0u, got);
 }
 
-TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle)
-{
+TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle) {
     const FT_HANDLE h = open();
     ASSERT_EQ(FT_OK, FT_SetTimeouts(h, 10, 10));
     const HANDLE event = registerEvent();
@@ -297,16 +281,11 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle)
             for (;;) {
                 DWORD count = 0;
                 FT_STATUS status = FT_Write(h, bytes.data(), static_cast<DWORD>(bytes.size()), &count);
-                if (status == FT_OK)
-                    status = FT_SetEventNotification(h, 7, event);
-                if (status == FT_OK)
-                    status = FT_GetQueueStatus(h, &count);
-                if (status == FT_OK)
-                    status = FT_Read(h, buffer, std::min<DWORD>(count, sizeof buffer), &count);
-                if (status == FT_OK)
-                    status = FT_Purge(h, FT_PURGE_RX);
-                if (status != FT_OK)
-                    return status;
+                if (status == FT_OK) status = FT_SetEventNotification(h, 7, event);
+                if (status == FT_OK) status = FT_GetQueueStatus(h, &count);
+                if (status == FT_OK) status = FT_Read(h, buffer, std::min<DWORD>(count, sizeof buffer), &count);
+                if (status == FT_OK) status = FT_Purge(h, FT_PURGE_RX);
+                if (status != FT_OK) return status;
             }
         }));
     }
@@ -320,16 +299,14 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle)
     EXPECT_FALSE(m_device->isOpen());
 }
 
-TEST_F(SimulatedPort, ARunawaySenderCannotGrowTheQueueOrTheLogWithoutBound)
-{
+TEST_F(SimulatedPort, ARunawaySenderCannotGrowTheQueueOrTheLogWithoutBound) {
     const FT_HANDLE h = open();
     m_device->deliver(std::vector<uint8_t>(ftd2xx::ReceiveQueue::CAPACITY + 10, 0x55));
     EXPECT_EQ(ftd2xx::ReceiveQueue::CAPACITY, waiting());
 
     m_device->clearCalls();
     const size_t made = ftd2xx::SimulatedDevice::CALL_LOG_LIMIT + 5;
-    for (size_t i = 0; i < made; ++i)
-        FT_SetBaudRate(h, static_cast<ULONG>(i + 1));
+    for (size_t i = 0; i < made; ++i) FT_SetBaudRate(h, static_cast<ULONG>(i + 1));
     const auto calls = m_device->calls();
     ASSERT_EQ(ftd2xx::SimulatedDevice::CALL_LOG_LIMIT, calls.size());
     // The oldest went first; the count of calls made is still whole.
@@ -341,17 +318,12 @@ TEST_F(SimulatedPort, ARunawaySenderCannotGrowTheQueueOrTheLogWithoutBound)
 // Records what reaches the device and echoes each write straight back.
 class EchoResponder : public ftd2xx::SimulatedResponder {
 public:
-    void onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes) override
-    {
-        device.deliver(bytes);
-    }
-    void onControl(ftd2xx::SimulatedDevice&, Call call) override
-    {
+    void onWrite(ftd2xx::SimulatedDevice& device, const std::vector<uint8_t>& bytes) override { device.deliver(bytes); }
+    void onControl(ftd2xx::SimulatedDevice&, Call call) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_controls.push_back(call);
     }
-    std::vector<Call> controls()
-    {
+    std::vector<Call> controls() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_controls;
     }
@@ -361,8 +333,7 @@ private:
     std::vector<Call> m_controls;
 };
 
-TEST_F(SimulatedPort, ResponderAnswersWritesAndHearsOfControlCalls)
-{
+TEST_F(SimulatedPort, ResponderAnswersWritesAndHearsOfControlCalls) {
     const auto echo = std::make_shared<EchoResponder>();
     m_device->setResponder(echo);
     const FT_HANDLE h = open();
@@ -377,9 +348,9 @@ TEST_F(SimulatedPort, ResponderAnswersWritesAndHearsOfControlCalls)
     FT_CyclePort(h);
     FT_Close(h);
     m_handle = nullptr;
-    EXPECT_EQ((std::vector<Call>{Call::Open, Call::Purge, Call::ResetDevice, Call::ResetPort, Call::CyclePort,
-                                 Call::Close}),
-              echo->controls());
+    EXPECT_EQ(
+        (std::vector<Call>{Call::Open, Call::Purge, Call::ResetDevice, Call::ResetPort, Call::CyclePort, Call::Close}),
+        echo->controls());
 }
 
 }  // namespace

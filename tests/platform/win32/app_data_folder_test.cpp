@@ -11,15 +11,12 @@ namespace {
 // Puts an environment variable back the way the test found it.
 class SavedVariable {
 public:
-    explicit SavedVariable(const char* name) : m_name(name)
-    {
-        if (const char* value = std::getenv(name))
-            m_value = value;
+    explicit SavedVariable(const char* name) : m_name(name) {
+        if (const char* value = std::getenv(name)) m_value = value;
     }
     ~SavedVariable() { assign(m_name, m_value); }
 
-    static void assign(const char* name, const std::optional<std::string>& value)
-    {
+    static void assign(const char* name, const std::optional<std::string>& value) {
         if (value)
             setenv(name, value->c_str(), 1);
         else
@@ -38,8 +35,7 @@ struct FolderCase {
     std::string expected;
 };
 
-TEST(AppDataFolderTest, FollowsTheBaseDirectoryRules)
-{
+TEST(AppDataFolderTest, FollowsTheBaseDirectoryRules) {
     SavedVariable savedDataHome("XDG_DATA_HOME");
     SavedVariable savedHome("HOME");
     const FolderCase cases[] = {

@@ -11,10 +11,8 @@
 
 namespace {
 
-TEST(ClockTest, RefusesRatesThatAreNotPositiveNumbers)
-{
-    const double bad[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity()};
+TEST(ClockTest, RefusesRatesThatAreNotPositiveNumbers) {
+    const double bad[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
     for (double rate : bad) {
         SCOPED_TRACE(rate);
         EXPECT_THROW(win32::setClockRate(rate), std::invalid_argument);
@@ -22,8 +20,7 @@ TEST(ClockTest, RefusesRatesThatAreNotPositiveNumbers)
     EXPECT_EQ(1.0, win32::clockRate());
 }
 
-TEST(ClockTest, StaysContinuousAcrossRateChanges)
-{
+TEST(ClockTest, StaysContinuousAcrossRateChanges) {
     const double before = win32::clockNowMs();
     {
         win32::ScopedClockRate fast(1000.0);
@@ -33,8 +30,7 @@ TEST(ClockTest, StaysContinuousAcrossRateChanges)
     EXPECT_GE(win32::clockNowMs(), before);
 }
 
-TEST(ClockTest, FastClockSleepsInClockMilliseconds)
-{
+TEST(ClockTest, FastClockSleepsInClockMilliseconds) {
     win32::ScopedClockRate fast(100.0);
     const auto realStart = std::chrono::steady_clock::now();
     const double start = win32::clockNowMs();
@@ -48,8 +44,7 @@ TEST(ClockTest, FastClockSleepsInClockMilliseconds)
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(2500));
 }
 
-TEST(ClockTest, RaisingTheRateShortensASleepInProgress)
-{
+TEST(ClockTest, RaisingTheRateShortensASleepInProgress) {
     auto sleeper = std::async(std::launch::async, [] { Sleep(600000); });
     // Give the sleeper time to start at real time before the clock speeds up.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

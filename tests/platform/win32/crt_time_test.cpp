@@ -8,8 +8,7 @@
 
 namespace {
 
-std::tm localFields(int year, int month, int day, int hour, int minute, int second, int isDst)
-{
+std::tm localFields(int year, int month, int day, int hour, int minute, int second, int isDst) {
     std::tm fields{};
     fields.tm_year = year - 1900;
     fields.tm_mon = month - 1;
@@ -22,15 +21,13 @@ std::tm localFields(int year, int month, int day, int hour, int minute, int seco
 }
 
 // These tests run in Europe/Berlin: one hour ahead of UTC in winter, two in summer.
-TEST(CrtTime, RunsInTheBerlinZone)
-{
+TEST(CrtTime, RunsInTheBerlinZone) {
     const char* zone = std::getenv("TZ");
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(std::string(zone), "Europe/Berlin");
 }
 
-TEST(CrtTime, MakeTimeReadsLocalWallClockTime)
-{
+TEST(CrtTime, MakeTimeReadsLocalWallClockTime) {
     const struct {
         const char* name;
         std::tm fields;
@@ -42,12 +39,10 @@ TEST(CrtTime, MakeTimeReadsLocalWallClockTime)
         {"summer, taken as standard time", localFields(2014, 7, 1, 12, 0, 0, 0), 1404212400},
         {"fields out of range are carried over", localFields(2014, 3, 13, 33, 7, 5, 0), 1394784425},
     };
-    for (auto c : cases)
-        EXPECT_EQ(win32::crtMakeTime(c.fields), c.seconds) << c.name;
+    for (auto c : cases) EXPECT_EQ(win32::crtMakeTime(c.fields), c.seconds) << c.name;
 }
 
-TEST(CrtTime, LocalTimeAndMakeTimeAgree)
-{
+TEST(CrtTime, LocalTimeAndMakeTimeAgree) {
     std::tm local{};
     ASSERT_TRUE(win32::crtLocalTime(1394784425, local));
     EXPECT_EQ(local.tm_year, 114);
@@ -59,8 +54,7 @@ TEST(CrtTime, LocalTimeAndMakeTimeAgree)
     EXPECT_EQ(win32::crtMakeTime(local), 1394784425);
 }
 
-TEST(CrtTime, FixedTimeHoldsForItsScopeAndGivesTheLocalYear)
-{
+TEST(CrtTime, FixedTimeHoldsForItsScopeAndGivesTheLocalYear) {
     const int64_t real = win32::crtTime();
     EXPECT_LE(std::llabs(real - static_cast<int64_t>(std::time(nullptr))), 2);
     {

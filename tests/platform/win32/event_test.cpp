@@ -27,8 +27,7 @@ const BadHandle BAD_HANDLES[] = {
      }},
 };
 
-TEST(EventTest, RefusesNullClosedAndUnknownHandlesOnEveryCall)
-{
+TEST(EventTest, RefusesNullClosedAndUnknownHandlesOnEveryCall) {
     for (const BadHandle& bad : BAD_HANDLES) {
         SCOPED_TRACE(bad.name);
         const HANDLE h = bad.make();
@@ -41,8 +40,7 @@ TEST(EventTest, RefusesNullClosedAndUnknownHandlesOnEveryCall)
     }
 }
 
-TEST(EventTest, AutoResetEventReleasesOneWaitPerSignal)
-{
+TEST(EventTest, AutoResetEventReleasesOneWaitPerSignal) {
     HANDLE h = CreateEventW(nullptr, FALSE, FALSE, L"");
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(h, 0));
@@ -53,8 +51,7 @@ TEST(EventTest, AutoResetEventReleasesOneWaitPerSignal)
     EXPECT_EQ(TRUE, CloseHandle(h));
 }
 
-TEST(EventTest, InitialStateAndManualResetAreHonoured)
-{
+TEST(EventTest, InitialStateAndManualResetAreHonoured) {
     HANDLE autoSet = CreateEventW(nullptr, FALSE, TRUE, nullptr);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(autoSet, 0));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(autoSet, 0));
@@ -69,8 +66,7 @@ TEST(EventTest, InitialStateAndManualResetAreHonoured)
     CloseHandle(manual);
 }
 
-TEST(EventTest, HandlesAreNeverReused)
-{
+TEST(EventTest, HandlesAreNeverReused) {
     HANDLE first = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     CloseHandle(first);
     HANDLE second = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -79,8 +75,7 @@ TEST(EventTest, HandlesAreNeverReused)
     CloseHandle(second);
 }
 
-TEST(EventTest, TimeoutIsMeasuredOnTheFastClock)
-{
+TEST(EventTest, TimeoutIsMeasuredOnTheFastClock) {
     win32::ScopedClockRate fast(100.0);
     HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     const double start = win32::clockNowMs();
@@ -89,8 +84,7 @@ TEST(EventTest, TimeoutIsMeasuredOnTheFastClock)
     CloseHandle(h);
 }
 
-TEST(EventTest, SignalFromAnotherThreadWakesAWaiter)
-{
+TEST(EventTest, SignalFromAnotherThreadWakesAWaiter) {
     HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     auto waiter = std::async(std::launch::async, [h] { return WaitForSingleObject(h, INFINITE); });
     EXPECT_EQ(TRUE, SetEvent(h));
@@ -98,24 +92,21 @@ TEST(EventTest, SignalFromAnotherThreadWakesAWaiter)
     CloseHandle(h);
 }
 
-TEST(EventTest, ClosingAHandleUnderAWaiterIsSafe)
-{
+TEST(EventTest, ClosingAHandleUnderAWaiterIsSafe) {
     // The close lands before, during or after the waiter takes its reference; whichever it is,
     // the waiter either is refused or waits out its time, and nothing touches freed memory.
     win32::ScopedClockRate fast(1000.0);
     for (int round = 0; round < 50; ++round) {
         HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         auto waiter = std::async(std::launch::async, [h] { return WaitForSingleObject(h, 50); });
-        if (round % 2 == 1)
-            std::this_thread::yield();
+        if (round % 2 == 1) std::this_thread::yield();
         EXPECT_EQ(TRUE, CloseHandle(h));
         const DWORD result = waiter.get();
         EXPECT_TRUE(result == WAIT_TIMEOUT || result == WAIT_FAILED) << result;
     }
 }
 
-TEST(EventTest, AHeldReferenceStillSignalsAfterTheHandleIsClosed)
-{
+TEST(EventTest, AHeldReferenceStillSignalsAfterTheHandleIsClosed) {
     // The driver keeps its own reference to a registered event and signals through it, whatever
     // the owner of the handle does meanwhile.
     HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);

@@ -2,8 +2,8 @@
 
 #include "tests/platform/fit/support/TempDir.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
 
 #include <sys/stat.h>
 
@@ -14,16 +14,14 @@ namespace {
 using testsupport::TempDir;
 namespace fs = boost::filesystem;
 
-mode_t modeOf(const fs::path& path)
-{
+mode_t modeOf(const fs::path& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 // A fresh account: neither ~/.local nor anything below it. The home folder keeps its mode, every
 // new level is the user's alone.
-TEST(PrivateFoldersTest, MakesEveryMissingLevelForTheUserOnly)
-{
+TEST(PrivateFoldersTest, MakesEveryMissingLevelForTheUserOnly) {
     TempDir home;
     ::chmod(home.path().c_str(), 0755);
     const fs::path folder = home.path() / ".local" / "share" / "Selvantrix";
@@ -41,8 +39,7 @@ TEST(PrivateFoldersTest, MakesEveryMissingLevelForTheUserOnly)
     EXPECT_EQ(modeOf(folder), 0750u);
 }
 
-TEST(PrivateFoldersTest, AFileInTheWayIsAnError)
-{
+TEST(PrivateFoldersTest, AFileInTheWayIsAnError) {
     TempDir root;
     std::ofstream(root.file("plain")) << "x";
     for (const fs::path& folder : {root.path() / "plain", root.path() / "plain" / "data" / "Selvantrix"}) {

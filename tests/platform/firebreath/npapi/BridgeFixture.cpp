@@ -22,8 +22,8 @@ void BridgeTest::TearDown() {
 }
 
 bool BridgeTest::newInstance(const char* mimetype) {
-    NPError error = m_pluginFuncs.newp(const_cast<char*>(mimetype), m_browser->instance(), 1, 0, nullptr,
-                                       nullptr, nullptr);
+    NPError error =
+        m_pluginFuncs.newp(const_cast<char*>(mimetype), m_browser->instance(), 1, 0, nullptr, nullptr, nullptr);
     m_instanceAlive = error == NPERR_NO_ERROR;
     return m_instanceAlive;
 }

@@ -160,9 +160,19 @@ bool fakeRemoveProperty(NPObject* object, NPIdentifier name) {
 }
 
 NPClass* fakeClass() {
-    static NPClass npClass = {NP_CLASS_STRUCT_VERSION_3, nullptr, fakeDeallocate, nullptr, fakeHasMethod,
-                              fakeInvoke, fakeInvokeDefault, fakeHasProperty, fakeGetProperty, fakeSetProperty,
-                              fakeRemoveProperty, nullptr, nullptr};
+    static NPClass npClass = {NP_CLASS_STRUCT_VERSION_3,
+                              nullptr,
+                              fakeDeallocate,
+                              nullptr,
+                              fakeHasMethod,
+                              fakeInvoke,
+                              fakeInvokeDefault,
+                              fakeHasProperty,
+                              fakeGetProperty,
+                              fakeSetProperty,
+                              fakeRemoveProperty,
+                              nullptr,
+                              nullptr};
     return &npClass;
 }
 
@@ -287,7 +297,7 @@ NPError npnSetValue(NPP, NPPVariable variable, void* value) {
 
 void npnAsyncCall(NPP, void (*func)(void*), void* data) { g_browser->enqueue(func, data); }
 
-} // namespace
+}  // namespace
 
 FakeBrowser::FakeBrowser() : m_mainThread(std::this_thread::get_id()) {
     g_browser = this;
@@ -309,8 +319,8 @@ FakeBrowser::FakeBrowser() : m_mainThread(std::this_thread::get_id()) {
     NPObject* arrayClass = makeConstructor(true);
     NPObject* isArrayFunction = newFunction([](const NPVariant* args, uint32_t count, NPVariant* result) {
         result->type = NPVariantType_Bool;
-        result->value.boolValue = count == 1 && args[0].type == NPVariantType_Object &&
-                                  FakeBrowser::isArray(args[0].value.objectValue);
+        result->value.boolValue =
+            count == 1 && args[0].type == NPVariantType_Object && FakeBrowser::isArray(args[0].value.objectValue);
         return true;
     });
     put(arrayClass, "isArray", object(isArrayFunction));
@@ -379,8 +389,7 @@ bool FakeBrowser::isArray(NPObject* object) {
     return fake && fake->kind == FakeObject::ARRAY;
 }
 
-bool FakeBrowser::invoke(NPObject* object, const std::string& method, std::vector<NPVariant> args,
-                         NPVariant* result) {
+bool FakeBrowser::invoke(NPObject* object, const std::string& method, std::vector<NPVariant> args, NPVariant* result) {
     return npnInvoke(&m_instance, object, npnStringIdentifier(method.c_str()), args.data(),
                      static_cast<uint32_t>(args.size()), result);
 }

@@ -39,7 +39,7 @@ public:
     void globalPluginDeinitialize() override { ++TestModule::deinitializeCalls; }
 };
 
-} // namespace
+}  // namespace
 
 FB::FactoryBasePtr getFactoryInstance() {
     static FB::FactoryBasePtr factory = boost::make_shared<TestFactory>();

@@ -29,7 +29,10 @@ FB::variant TestScriptingApi::make(const std::string& kind) {
     if (kind == "double") return FB::variant(0.25);
     if (kind == "wholeDouble") return FB::variant(3.0);
     if (kind == "bool") return FB::variant(false);
-    if (kind == "text") return FB::variant("gr\xC3\xBC\xC3\x9F" "e");
+    if (kind == "text")
+        return FB::variant(
+            "gr\xC3\xBC\xC3\x9F"
+            "e");
     if (kind == "emptyText") return FB::variant("");
     if (kind == "null") return FB::variant(FB::FBNull());
     if (kind == "empty") return FB::variant();

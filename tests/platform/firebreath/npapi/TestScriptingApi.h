@@ -10,14 +10,14 @@ class TestScriptingApi : public FB::JSAPIAuto {
 public:
     TestScriptingApi();
 
-    FB::variant echo(const FB::variant& value);     // hands the value back as the plugin saw it
-    std::string typeOf(const FB::variant& value);   // the FB::variant type the page's value became
-    FB::variant make(const std::string& kind);      // a value made on the plugin's side
-    double sum(const FB::VariantList& numbers);     // takes a page array as a list
-    void fail();                                    // FB::script_error
-    void failPlainly();                             // a std::exception that is no script error
-    void fire(const std::string& name);             // fires the page name with "on" in front
-    void fireFromThread(const std::string& name);   // the same from another thread
+    FB::variant echo(const FB::variant& value);    // hands the value back as the plugin saw it
+    std::string typeOf(const FB::variant& value);  // the FB::variant type the page's value became
+    FB::variant make(const std::string& kind);     // a value made on the plugin's side
+    double sum(const FB::VariantList& numbers);    // takes a page array as a list
+    void fail();                                   // FB::script_error
+    void failPlainly();                            // a std::exception that is no script error
+    void fire(const std::string& name);            // fires the page name with "on" in front
+    void fireFromThread(const std::string& name);  // the same from another thread
 
     std::string getText() { return m_text; }
     void setText(const std::string& text) { m_text = text; }

@@ -1,6 +1,6 @@
 // The module's entry points and the life of one plugin instance.
-#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 #include "platform/firebreath/npapi/NpapiAbi.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 
 #include <cstddef>
 #include <cstring>

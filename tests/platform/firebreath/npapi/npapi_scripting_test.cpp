@@ -1,6 +1,6 @@
 // The page's view of the plugin: methods, properties, errors and event listeners.
-#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 #include "platform/firebreath/npapi/NpapiScriptableObject.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 
 #include <thread>
 
@@ -24,7 +24,7 @@ struct PageListener {
     std::vector<std::thread::id> threads;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BridgeTest, ErrorsReachThePageAsExceptionsWithTheirMessage) {
     ASSERT_TRUE(newInstance());
@@ -72,7 +72,8 @@ TEST_F(BridgeTest, MethodAnswersDependOnlyOnTheName) {
 TEST_F(BridgeTest, ListenersRunLaterOnTheMainThreadWithTheEventsArguments) {
     ASSERT_TRUE(newInstance());
     PageListener added(*m_browser), attached(*m_browser), attachedByPageName(*m_browser);
-    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), added.value(), FakeBrowser::boolean(false)}), "undefined");
+    EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), added.value(), FakeBrowser::boolean(false)}),
+              "undefined");
     // Adding the same function again keeps one listener, as on a page element.
     call("addEventListener", {FakeBrowser::text("onPing"), added.value()});
     call("attachEvent", {FakeBrowser::text("ononPing"), attached.value()});

@@ -1,8 +1,8 @@
 // Page objects used from other threads: calls carried to the main thread while the caller waits,
 // callers released when the instance goes, and page objects let go of only on the main thread.
-#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 #include "platform/firebreath/DOM.h"
 #include "platform/firebreath/script_error.h"
+#include "tests/platform/firebreath/npapi/BridgeFixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +15,7 @@ FB::JSObjectPtr windowObject(const FB::BrowserHostPtr& host) {
     return window ? window->getJSObject() : FB::JSObjectPtr();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(BridgeTest, AnotherThreadsConsoleLineIsWrittenOnTheMainThreadWhileItWaits) {
     ASSERT_TRUE(newInstance());

@@ -16,7 +16,7 @@ struct PluginValueCase {
     const char* text;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BridgeTest, PageValuesReachThePluginAndComeBackUnchanged) {
     ASSERT_TRUE(newInstance());
@@ -28,7 +28,12 @@ TEST_F(BridgeTest, PageValuesReachThePluginAndComeBackUnchanged) {
         {"int32", FakeBrowser::integer(-5), "int32", "-5"},
         {"whole double", FakeBrowser::number(7), "double", "7"},
         {"fraction", FakeBrowser::number(2.5), "double", "2.5"},
-        {"text", FakeBrowser::text("Gr\xC3\xBC\xC3\x9F" "e"), "string", "\"Gr\xC3\xBC\xC3\x9F" "e\""},
+        {"text",
+         FakeBrowser::text("Gr\xC3\xBC\xC3\x9F"
+                           "e"),
+         "string",
+         "\"Gr\xC3\xBC\xC3\x9F"
+         "e\""},
         {"empty text", FakeBrowser::text(""), "string", "\"\""},
     };
     for (const PageValueCase& c : cases) {
@@ -54,7 +59,9 @@ TEST_F(BridgeTest, PluginValuesBecomePageValues) {
         {"double", NPVariantType_Double, "0.25"},
         {"wholeDouble", NPVariantType_Int32, "3"},
         {"bool", NPVariantType_Bool, "false"},
-        {"text", NPVariantType_String, "\"gr\xC3\xBC\xC3\x9F" "e\""},
+        {"text", NPVariantType_String,
+         "\"gr\xC3\xBC\xC3\x9F"
+         "e\""},
         {"emptyText", NPVariantType_String, "\"\""},
         {"null", NPVariantType_Null, "null"},
         {"empty", NPVariantType_Void, "undefined"},

@@ -37,7 +37,7 @@ FitCheckReport runFitCheck(const std::string& file);
 }  // namespace testsupport
 
 // In a test body or a void helper: returns from it, the test marked skipped, when FIT_CHECK is not set.
-#define SKIP_WITHOUT_FIT_CHECK()                          \
-    do {                                                  \
-        if (!::testsupport::fitCheckSetOrSkip()) return;  \
+#define SKIP_WITHOUT_FIT_CHECK()                         \
+    do {                                                 \
+        if (!::testsupport::fitCheckSetOrSkip()) return; \
     } while (false)

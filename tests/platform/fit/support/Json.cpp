@@ -98,20 +98,20 @@ private:
             if (m_pos >= m_text.size()) fail("bad escape");
             c = m_text[m_pos++];
             switch (c) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'u': {
-                    if (m_pos + 4 > m_text.size()) fail("bad escape");
-                    const unsigned long cp = std::strtoul(m_text.substr(m_pos, 4).c_str(), nullptr, 16);
-                    m_pos += 4;
-                    // The reports hold ASCII; anything else is only shown, never compared.
-                    out += cp < 0x80 ? static_cast<char>(cp) : '?';
-                    break;
-                }
-                default: out += c;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'u': {
+                if (m_pos + 4 > m_text.size()) fail("bad escape");
+                const unsigned long cp = std::strtoul(m_text.substr(m_pos, 4).c_str(), nullptr, 16);
+                m_pos += 4;
+                // The reports hold ASCII; anything else is only shown, never compared.
+                out += cp < 0x80 ? static_cast<char>(cp) : '?';
+                break;
+            }
+            default: out += c;
             }
         }
         if (m_pos >= m_text.size()) fail("unterminated string");
@@ -129,9 +129,7 @@ namespace {
 const JsonValue NULL_VALUE;
 }
 
-bool JsonValue::has(const std::string& key) const {
-    return m_kind == Kind::Object && m_members.count(key) != 0;
-}
+bool JsonValue::has(const std::string& key) const { return m_kind == Kind::Object && m_members.count(key) != 0; }
 
 const JsonValue& JsonValue::operator[](const std::string& key) const {
     if (m_kind != Kind::Object) return NULL_VALUE;

@@ -25,8 +25,8 @@ public:
     const JsonValue& operator[](size_t index) const;
     size_t size() const;
 
-    double number() const;          // throws unless a number
-    bool boolean() const;           // throws unless a boolean
+    double number() const;            // throws unless a number
+    bool boolean() const;             // throws unless a boolean
     const std::string& text() const;  // throws unless a string
 
 private:

@@ -5,8 +5,7 @@
 namespace testsupport {
 
 TempDir::TempDir()
-    : m_path(boost::filesystem::temp_directory_path() /
-             boost::filesystem::unique_path("fit-test-%%%%-%%%%-%%%%")) {
+    : m_path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("fit-test-%%%%-%%%%-%%%%")) {
     boost::filesystem::create_directories(m_path);
 }
 
