@@ -100,9 +100,10 @@ void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length, std::
 
 std::optional<RequestTicket> KestovanOrvekPlugin::sendRequest(const RequestTicket& from, FT_HANDLE* handle,
                                                               uint16_t* length, std::vector<uint8_t> bytes,
-                                                              ResponseHandler handler) {
+                                                              ResponseHandler handler,
+                                                              const std::function<void()>& afterWrite) {
     return m_link.sendNext(from, handle ? *handle : nullptr, length ? *length : 0, std::move(bytes),
-                           handlersFor(handler));
+                           handlersFor(handler), afterWrite);
 }
 
 bool KestovanOrvekPlugin::setAltRequest(const RequestTicket& from, uint16_t* length, std::vector<uint8_t> bytes) {

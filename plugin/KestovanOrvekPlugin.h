@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ public:
     void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler);
     // The same for a step of the request `from` that goes on with the next request of its exchange;
     // nothing is sent once `from` has been stopped or replaced.
+    // `afterWrite`: see RequestLink::sendNext.
     std::optional<RequestTicket> sendRequest(const RequestTicket& from, FT_HANDLE* handle, uint16_t* length,
-                                             std::vector<uint8_t> bytes, ResponseHandler handler);
+                                             std::vector<uint8_t> bytes, ResponseHandler handler,
+                                             const std::function<void()>& afterWrite = nullptr);
     // The request that resends of `from`'s request write in its place.
     bool setAltRequest(const RequestTicket& from, uint16_t* length, std::vector<uint8_t> bytes);
     // Ends the current request and flushes the device. A waiting run ends after its wait.

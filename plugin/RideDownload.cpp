@@ -94,13 +94,13 @@ void KestovanOrvekPluginAPI::requestNextRidePage(const RequestTicket& ticket, ui
     plugin->setAltRequest(ticket, &resume.length, resume.bytes);
     CommandFrame ack = buildRideDetailAck(page);
     FT_HANDLE handle = m_ftHandle;
-    const std::optional<RequestTicket> next =
-        plugin->sendRequest(ticket, &handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
-    if (!next) return;
     FB::VariantMap progress;
     progress["text"] = "reading from device";
     progress["progress"] = static_cast<int32_t>(m_pageCount) - static_cast<int32_t>(page);
-    plugin->link().commitIfCurrent(*next, [&] { fireOnReadProgress("onReadProgress", progress); });
+    // Reported once the acknowledgement is written, while the download runs: the next page's step,
+    // which may already have begun, does not make this report stale.
+    plugin->sendRequest(ticket, &handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage,
+                        [&] { fireOnReadProgress("onReadProgress", progress); });
 }
 
 void KestovanOrvekPluginAPI::endRideTransfer(const RequestTicket& ticket) {

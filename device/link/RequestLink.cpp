@@ -60,11 +60,14 @@ RequestTicket RequestLink::sendLocked(FT_HANDLE handle, uint16_t length, std::ve
     // The one restart belongs to the whole exchange a page call began: a ride download's page
     // acknowledgements and its header request go on with it. Re-armed on every page, a page that
     // never arrives would restart the ride from its first page forever.
-    if (newExchange) m_counters.restarted = false;
+    if (newExchange) {
+        m_counters.restarted = false;
+        ++m_exchange;
+    }
     m_counters.useAltRequest = false;
     m_counters.writeCount = 0;
     m_reading = true;
-    return RequestTicket{this, ++m_generation};
+    return RequestTicket{this, ++m_generation, m_exchange};
 }
 
 RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
@@ -79,7 +82,8 @@ RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<u
 }
 
 std::optional<RequestTicket> RequestLink::sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
-                                                   std::vector<uint8_t> bytes, RequestHandlers handlers) {
+                                                   std::vector<uint8_t> bytes, RequestHandlers handlers,
+                                                   const std::function<void()>& afterWrite) {
     RequestTicket ticket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,6 +92,10 @@ std::optional<RequestTicket> RequestLink::sendNext(const RequestTicket& from, FT
         ticket = sendLocked(handle, length, std::move(bytes), std::move(handlers), false);
     }
     writeRequest(ticket);
+    if (afterWrite) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_reading && ticket.exchange == m_exchange) afterWrite();
+    }
     return ticket;
 }
 

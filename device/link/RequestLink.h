@@ -83,9 +83,13 @@ public:
     // its own restart.
     RequestTicket send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers);
     // The next request of the exchange that `from` belongs to, sent by a step of `from`; it shares
-    // the exchange's one restart. Nothing is sent once `from` is no longer current.
+    // the exchange's one restart. Nothing is sent once `from` is no longer current. `afterWrite`
+    // runs under the link's lock once the request has been written, if its exchange still runs
+    // (neither stopped nor replaced by a page call's request): a report that follows the write
+    // (a ride page's progress) is not lost when the next step of the same exchange came first.
     std::optional<RequestTicket> sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
-                                          std::vector<uint8_t> bytes, RequestHandlers handlers);
+                                          std::vector<uint8_t> bytes, RequestHandlers handlers,
+                                          const std::function<void()>& afterWrite = nullptr);
     // The request that resends of `from`'s request write in its place; false when `from` is stale.
     bool setAltRequest(const RequestTicket& from, uint16_t length, std::vector<uint8_t> bytes);
 
@@ -152,6 +156,7 @@ private:
     LinkCounters m_counters;
     bool m_reading = false;
     uint64_t m_generation = 0;                 // of the current request
+    uint64_t m_exchange = 0;                   // of the current request
     std::list<boost::thread> m_readerThreads;  // every run not yet joined; the last is the latest
 
     mutable std::mutex m_mutex;

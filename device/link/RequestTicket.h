@@ -10,7 +10,10 @@ class RequestLink;
 struct RequestTicket {
     const RequestLink* link = nullptr;
     uint64_t generation = 0;  // 0: no request
+    uint64_t exchange = 0;    // the page call's exchange the request belongs to
 
-    bool operator==(const RequestTicket& other) const { return link == other.link && generation == other.generation; }
+    bool operator==(const RequestTicket& other) const {
+        return link == other.link && generation == other.generation && exchange == other.exchange;
+    }
     bool operator!=(const RequestTicket& other) const { return !(*this == other); }
 };

@@ -199,3 +199,27 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
         EXPECT_TRUE(waitUntil([&] { return answers == 1; }));
     }
 }
+
+// A report that follows a step's next request sees that request written; a step whose request is
+// stale sends nothing and reports nothing.
+TEST_F(RequestLinkAlone, AfterWriteFollowsTheWriteOfTheNextRequestOfItsExchange) {
+    link->markConnected();
+    responder->setFallback(SimulatedReply::silence());
+    responder->enqueue(SimulatedReply::answer(versionAnswer()));
+    std::atomic<int> writesSeen{-1};
+    RequestHandlers first;
+    first.answer = [&](const ReceivedFrame& frame) {
+        const CommandFrame next = buildFreeSpaceRequest();
+        link->sendNext(frame.ticket, handle, next.length, next.bytes, RequestHandlers(),
+                       [&] { writesSeen = static_cast<int>(device->calls(Call::Write).size()); });
+    };
+    const RequestTicket ticket = send(buildVersionRequest(), first);
+    ASSERT_TRUE(waitUntil([&] { return writesSeen >= 0; }));
+    EXPECT_EQ(writesSeen, 2);
+
+    bool ran = false;
+    EXPECT_FALSE(
+        link->sendNext(ticket, handle, 7, wireOf(buildVersionRequest()), RequestHandlers(), [&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(device->calls(Call::Write).size(), 2u);
+}
