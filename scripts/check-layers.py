@@ -2,8 +2,8 @@
 """check-layers.py [--root DIR] [--rules FILE] | --self-test
 
 Checks the tree against the house's layers (scripts/layers.txt): every #include of every source
-and header, tests included, and every link of every CMakeLists.txt (target_link_libraries, and the
-LIBS of add_project_test). It prints one line for each
+and header, tests included, and every link of every CMakeLists.txt and .cmake file
+(target_link_libraries, and the LIBS of add_project_test). It prints one line for each
   upward     an include or link of a folder it has no arrow to (a layer up, or sideways),
   forbidden  an include, link or arrow across a line the house forbids,
   bare       a project header named without its folder from the root,
@@ -213,7 +213,7 @@ def link_name(item):
 
 
 def check_links(root, rules, files, problems):
-    lists = [f for f in files if os.path.basename(f) == "CMakeLists.txt"]
+    lists = [f for f in files if os.path.basename(f) == "CMakeLists.txt" or f.endswith(".cmake")]
     defined = dict(rules.targets)  # target -> folder
     calls = []
     for f in lists:
