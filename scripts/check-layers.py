@@ -7,6 +7,7 @@ and header, tests included, and every link of every CMakeLists.txt and .cmake fi
   upward     an include or link of a folder it has no arrow to (a layer up, or sideways),
   forbidden  an include, link or arrow across a line the house forbids,
   bare       a project header named without its folder from the root,
+  twin       a header that shares its name with another,
   unknown    a file, target or rule outside every folder of the rules,
 and exits 1 when it printed any. --self-test runs the check over small fixture trees instead."""
 
@@ -161,6 +162,13 @@ def check_includes(root, rules, files, problems):
         parts = f.split("/")
         for i in range(len(parts)):
             by_tail.setdefault("/".join(parts[i:]), []).append(f)
+    headers = {}
+    for f in files:
+        if f.endswith((".h", ".hpp")):
+            headers.setdefault(os.path.basename(f), []).append(f)
+    for name, same in sorted(headers.items()):
+        if len(same) > 1:
+            problems.append(f"twin       {same[0]}: {name} is also {' and '.join(same[1:])}")
     for f in files:
         if not f.endswith(SOURCE_SUFFIXES):
             continue
@@ -330,6 +338,7 @@ SELF_TESTS = [
      "", ["upward tests/device/CMakeLists.txt:1"]),
     ("a generated header only where an arrow leads to it",
      {"platform/base/Clock.cpp": '#include "generated/Version.h"\n'}, "", ["upward platform/base/Clock.cpp:1"]),
+    ("two headers of one name", {"device/link/Frame.h": "#pragma once\n"}, "", ["twin device/Frame.h"]),
     ("a folder no rule holds", {"tools/Tool.cpp": "int main() {}\n"}, "", ["unknown tools/Tool.cpp"]),
 ]
 
