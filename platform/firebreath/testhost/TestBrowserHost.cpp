@@ -194,9 +194,20 @@ int TestBrowserHost::freeRetainedObjectsCount() const {
     return m_freeRetainedObjects;
 }
 
-void TestBrowserHost::recordConsoleCall(const VariantList& args) {
+void TestBrowserHost::setConsoleHook(std::function<void(const VariantList& args)> hook) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_consoleCalls.push_back(ConsoleCall{args, std::this_thread::get_id()});
+    m_consoleHook = std::move(hook);
+}
+
+void TestBrowserHost::recordConsoleCall(const VariantList& args) {
+    std::function<void(const VariantList&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_consoleCalls.push_back(ConsoleCall{args, std::this_thread::get_id()});
+        hook = m_consoleHook;
+    }
+    // Outside the lock: the hook may write console lines of its own.
+    if (hook) hook(args);
 }
 
 }  // namespace FB

@@ -46,6 +46,9 @@ public:
 
     std::vector<ConsoleCall> consoleCalls() const;
     void clearConsole();
+    // Called with each console.log call's arguments once it is recorded, on the thread that ran
+    // it: a test acts at the moment a given line is written.
+    void setConsoleHook(std::function<void(const VariantList& args)> hook);
     int freeRetainedObjectsCount() const;
 
     // Used by the host's page objects.
@@ -62,6 +65,7 @@ private:
     std::deque<boost::function<void()>> m_queue;
     WindowMode m_windowMode = WindowMode::Normal;
     std::vector<ConsoleCall> m_consoleCalls;
+    std::function<void(const VariantList&)> m_consoleHook;
     int m_freeRetainedObjects = 0;
     JSObjectPtr m_window;
 };
