@@ -40,6 +40,9 @@ public:
     // The time-out only guards a broken test: conditions are meant to come true.
     bool pumpUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Waits, running nothing, until at least `count` calls are queued: the main thread stands still
+    // while other threads queue their work. The time-out only guards a broken test.
+    bool waitUntilQueued(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     void setWindowMode(WindowMode mode);
     WindowMode windowMode() const;
