@@ -86,7 +86,7 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     plugin->forgetDeviceModel();
     if (m_ftHandle) closeHeldPort(*plugin);
     if (serialNumber.empty()) return RESULT_BUSY;
-    claimRequest();
+    claimRequest(*plugin);
     m_serialNumber = serialNumber;
 
     FT_HANDLE handle = nullptr;
@@ -106,17 +106,14 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
 }
 
 void KestovanOrvekPluginAPI::sendConnectRequest() {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    CommandFrame frame = buildVersionRequest();
-    FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleConnectReply);
+    sendPageRequest(*getPlugin(), buildVersionRequest(), &KestovanOrvekPlugin::handleConnectReply);
 }
 
 void KestovanOrvekPluginAPI::reportConnected(const RequestTicket& ticket) {
     FB::VariantMap payload;
     payload["result"] = "connected";
     getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
-        finishLocked(lock, [this, payload] { fireOnDeviceConnected("onDeviceConnected", payload); });
+        finishLocked(lock, m_linkSerial, [this, payload] { fireOnDeviceConnected("onDeviceConnected", payload); });
     });
 }
 

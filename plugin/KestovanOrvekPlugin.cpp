@@ -100,8 +100,8 @@ RequestHandlers KestovanOrvekPlugin::handlersFor(ResponseHandler handler) {
 }
 
 void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes,
-                                      ResponseHandler handler) {
-    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler));
+                                      ResponseHandler handler, const LockedStep& sent) {
+    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler), sent);
 }
 
 std::optional<RequestTicket> KestovanOrvekPlugin::sendRequest(const RequestTicket& from, FT_HANDLE* handle,

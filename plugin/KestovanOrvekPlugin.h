@@ -58,8 +58,10 @@ public:
 
     // --- The request link ---------------------------------------------------------------------
     // Sends a request for a page call (the first *length bytes of bytes, to the driver handle
-    // *handle) with its handler; a reader thread then awaits the answer.
-    void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler);
+    // *handle) with its handler; a reader thread then awaits the answer. `sent`: see
+    // RequestLink::send.
+    void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler,
+                     const LockedStep& sent = nullptr);
     // The same for a step of the request `from` that goes on with the next request of its exchange;
     // nothing is sent once `from` has been stopped or replaced.
     // `afterWrite`: see RequestLink::sendNext.

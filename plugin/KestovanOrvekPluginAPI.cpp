@@ -58,7 +58,7 @@ void KestovanOrvekPluginAPI::fireOnReadFinished(const std::string& name, const F
 }
 
 void KestovanOrvekPluginAPI::fireOnReadProgress(const std::string& name, const FB::VariantMap& payload) {
-    postEvent(EventKind::Progress,
+    postEvent(m_requestSerial, EventKind::Progress,
               [this, name, payload] { invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload)); });
 }
 
@@ -91,9 +91,17 @@ boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(const Requ
     return encoder;
 }
 
-void KestovanOrvekPluginAPI::claimRequest() {
-    ++m_requestSerial;
-    m_busy = true;
+void KestovanOrvekPluginAPI::claimRequest(KestovanOrvekPlugin& plugin) {
+    plugin.link().underLock([this](const LinkLock&) {
+        ++m_requestSerial;
+        m_busy = true;
+    });
+}
+
+void KestovanOrvekPluginAPI::sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler) {
+    FT_HANDLE handle = m_ftHandle;
+    plugin.sendRequest(&handle, &frame.length, std::move(frame.bytes), handler,
+                       [this](const LinkLock&) { m_linkSerial = m_requestSerial; });
 }
 
 void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
@@ -102,16 +110,17 @@ void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
     m_busy = false;
 }
 
-void KestovanOrvekPluginAPI::finishLocked(const LinkLock& lock, std::function<void()> fire) {
+void KestovanOrvekPluginAPI::finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire) {
+    if (serial != m_requestSerial) return;  // a newer request holds the flag
     // A request the page stopped already (cancel, close) ends here only for the link's "no answer",
     // which is told all the same; its flag is clear.
-    if (!postEvent(m_busy ? EventKind::Final : EventKind::ToldAnyway, std::move(fire))) endRequestLocked(lock);
+    const EventKind kind = m_busy ? EventKind::Final : EventKind::ToldAnyway;
+    if (!postEvent(serial, kind, std::move(fire)) && kind == EventKind::Final) endRequestLocked(lock);
 }
 
-bool KestovanOrvekPluginAPI::postEvent(EventKind kind, std::function<void()> fire) {
+bool KestovanOrvekPluginAPI::postEvent(uint64_t serial, EventKind kind, std::function<void()> fire) {
     if (!m_host) return false;
     const boost::weak_ptr<KestovanOrvekPluginAPI> self = FB::ptr_cast<KestovanOrvekPluginAPI>(shared_from_this());
-    const uint64_t serial = m_requestSerial;
     return m_host->ScheduleOnMainThread([self, serial, kind, fire] {
         if (const boost::shared_ptr<KestovanOrvekPluginAPI> api = self.lock()) api->runEvent(serial, kind, fire);
     });
@@ -136,8 +145,8 @@ void KestovanOrvekPluginAPI::runEvent(uint64_t serial, EventKind kind, const std
         case EventKind::ToldAnyway: deliver = true; break;
         }
     });
-    // Let go of outside the lock; this is the main thread, so no page call can start a request
-    // before the encoder is gone.
+    // The encoder goes outside the lock; this is the main thread, so no page call can start a
+    // request before it is gone.
     released.reset();
     if (deliver) fire();
 }

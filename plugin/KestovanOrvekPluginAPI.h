@@ -14,6 +14,12 @@
 // was cancelled, closed or followed by a newer one does nothing, so no event of an ended request
 // reaches the page once a new one has begun. Progress goes through the same queue, so it reaches
 // the page before the final event of its request.
+//
+// Serials. A page call takes the flag and a new serial under the link's lock; the link's send
+// records, under the same hold of the lock that makes the request current, the serial of the
+// request the link holds. A report or a link failure is judged by that serial: one that belongs to
+// an older request than the flag's (the "no answer" of a cancelled request arriving just after a
+// new page call took the flag) touches neither the flag nor the page.
 #pragma once
 
 #include "device/CommandFrame.h"
@@ -125,14 +131,17 @@ private:
     // Closes the port this object holds and lets go of it; the status of the close.
     FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
     // A page call that found the flag clear takes it for a new request, with a new serial.
-    void claimRequest();
-    // Under the link's lock, as the request's final report is committed: queues the step that ends
-    // the request and calls `fire` on the main thread. When nothing can be queued (the browser host
-    // has shut down) the request ends at once, unheard.
-    void finishLocked(const LinkLock& lock, std::function<void()> fire);
-    // Queues `fire` for the main thread as an event of the current request; false when the host
-    // takes nothing more.
-    bool postEvent(EventKind kind, std::function<void()> fire);
+    void claimRequest(KestovanOrvekPlugin& plugin);
+    // Sends the page call's request and records its serial as the one the link holds.
+    void sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler);
+    // Under the link's lock, as the final report of the request with `serial` is committed: queues
+    // the step that ends the request and calls `fire` on the main thread. Nothing when a newer
+    // request has taken the flag since. When nothing can be queued (the browser host has shut
+    // down) the request ends at once, unheard.
+    void finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire);
+    // Queues `fire` for the main thread as an event of the request with `serial`; false when the
+    // host takes nothing more.
+    bool postEvent(uint64_t serial, EventKind kind, std::function<void()> fire);
     void runEvent(uint64_t serial, EventKind kind, const std::function<void()>& fire);
     void sendConnectRequest();
     void requestRidePage(uint16_t ride, uint16_t startPage);
@@ -156,8 +165,11 @@ private:
     // lock by the end of the request (its main-thread step, a cancel or close, or at once when the
     // host has shut down).
     std::atomic<bool> m_busy{false};
-    // The serial of the request that took the flag last; written by page calls only.
+    // The serial of the request that took the flag last; written by page calls under the link's
+    // lock, read by progress reports without it.
     std::atomic<uint64_t> m_requestSerial{0};
+    // Under the link's lock: the serial of the request the link holds (the page call's last send).
+    uint64_t m_linkSerial = 0;
     // The ride download's counters, set by readRideDetail; the link's restart sets m_nextPage
     // back to 0.
     std::atomic<uint16_t> m_ride{0};

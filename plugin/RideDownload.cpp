@@ -26,7 +26,7 @@ const uint32_t HEADER_OFFSET = FRAME_PAYLOAD_OFFSET;
 uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
-    claimRequest();
+    claimRequest(*plugin);
     m_ride = ride;
     m_pageCount = pages;
     m_nextPage = 0;
@@ -50,10 +50,7 @@ uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
 }
 
 void KestovanOrvekPluginAPI::requestRidePage(uint16_t ride, uint16_t startPage) {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    CommandFrame frame = buildRideDetailRequest(ride, startPage);
-    FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
+    sendPageRequest(*getPlugin(), buildRideDetailRequest(ride, startPage), &KestovanOrvekPlugin::handleRideDetailPage);
 }
 
 CommandFrame KestovanOrvekPluginAPI::restartRideLocked(const LinkLock&) {
@@ -136,6 +133,6 @@ void KestovanOrvekPluginAPI::completeRideDetail(const RequestTicket& ticket) {
     FB::VariantMap payload;
     payload["result"] = encoder->getBase64Data();
     getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
-        finishLocked(lock, [this, payload] { fireOnReadFinished("onReadFinished", payload); });
+        finishLocked(lock, m_linkSerial, [this, payload] { fireOnReadFinished("onReadFinished", payload); });
     });
 }

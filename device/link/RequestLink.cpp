@@ -72,13 +72,14 @@ RequestTicket RequestLink::sendLocked(const LinkLock&, FT_HANDLE handle, uint16_
     return RequestTicket{this, ++m_generation, m_exchange};
 }
 
-RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
-                                RequestHandlers handlers) {
+RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers,
+                                const LockedStep& sent) {
     RequestTicket ticket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const LinkLock held;
         ticket = sendLocked(held, handle, length, std::move(bytes), std::move(handlers), true);
+        if (sent) sent(held);
     }
     writeRequest(ticket);
     return ticket;

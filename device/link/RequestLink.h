@@ -97,8 +97,10 @@ public:
 
     // Stores the request (the first `length` bytes of `bytes`, to `handle`) and writes it; a reader
     // run then awaits the answer. A request sent by a page call begins an exchange of its own, with
-    // its own restart.
-    RequestTicket send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers);
+    // its own restart. `sent` runs under the same hold of the lock that makes the request current:
+    // the owner learns which of its requests the link holds before any step of the run can ask.
+    RequestTicket send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers,
+                       const LockedStep& sent = nullptr);
     // The next request of the exchange that `from` belongs to, sent by a step of `from`; it shares
     // the exchange's one restart. Nothing is sent once `from` is no longer current. `afterWrite`
     // runs under the link's lock once the request has been written, if its exchange still runs

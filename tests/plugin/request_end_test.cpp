@@ -164,6 +164,23 @@ TEST_F(RequestEnd, TheAnswerOfARequestThePageEndedBeforeItsDeliveryIsDropped) {
     }
 }
 
+// The "no answer" of a connect cancelled during its wait is still told, unless a newer request
+// has taken the flag meanwhile: here a connect whose open fails, which sends nothing, so the old
+// request is still the link's latest when its wait runs out. The failed connect keeps its flag.
+TEST_F(RequestEnd, TheNoAnswerOfACancelledConnectLeavesANewerRequestAlone) {
+    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);  // never answered
+    api->cancelReading();
+    EXPECT_NE(api->connectDevice("NOSUCHUNIT"), 0u);
+    EXPECT_TRUE(api->isBusy());
+    ASSERT_TRUE(host->pumpUntil([&] { return consoleLines("Device not responding") == 1; }));
+    pumpFor(RESPONSE_TIMEOUT_MS);  // the old run has raised its error by now
+    EXPECT_TRUE(events("onError").empty());
+    EXPECT_TRUE(api->isBusy());
+    EXPECT_EQ(api->getFirmwareVersion(), RESULT_BUSY);
+    api->cancelReading();
+    EXPECT_FALSE(api->isBusy());
+}
+
 // Progress queued for a request that was then cancelled and followed by a new one stays unheard.
 TEST_F(RequestEnd, ProgressOfAnEndedRequestIsDroppedOnceANewOneHasBegun) {
     connect(DEVICE_ORVEK_1);
