@@ -67,8 +67,8 @@ public:
     virtual ~RequestLinkOwner() = default;
     // The ticket's request has ended with this error (ERROR_NO_ANSWER or ERROR_READ_FAILED): the link
     // is stopped and the device flushed. Called on the reader thread under the link's lock, so that
-    // no newer request can start before the owner has ended its own state of this one and fired
-    // the error; it must not block, log or call the link.
+    // the owner judges the failure against its own request before a newer one can start; it must
+    // not block, log or call the link (it may queue work for the main thread).
     virtual void linkFailed(const RequestTicket& ticket, uint8_t code, const LinkLock& lock) = 0;
     // One debug line, as a list of parts. Called with no lock held; it may wait for another thread.
     virtual void linkLog(const FB::VariantList& parts) = 0;
