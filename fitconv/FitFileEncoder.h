@@ -51,9 +51,11 @@ public:
     FitFileEncoder(const FitFileEncoder&) = delete;
     FitFileEncoder& operator=(const FitFileEncoder&) = delete;
 
-    // Writes the FIT file into the output folder and reads it back for getBase64Data. False, with
-    // nothing to hand out, when it cannot: pages or header missing, no folder, no file, a writer
-    // that cannot close, or a short read-back. The base has no layout and writes nothing.
+    // Writes the FIT file into the output folder and keeps, for getBase64Data, the bytes this call
+    // wrote (read back before the file takes its name, which another download may take next).
+    // False, with nothing to hand out and a console line saying why, when it cannot: pages or
+    // header missing, no folder, no file, a writer that cannot close (a full disk), or a short
+    // read-back. The base has no layout and writes nothing.
     virtual bool writeFitFile();
     // RIDE_START_TIME as a FIT time; the base reads the date bytes as packed BCD.
     virtual uint32_t getStartTime();
@@ -163,6 +165,8 @@ protected:
 
 private:
     bool writeAndReadBack();
+    // Logs why the file was not written (one console line) and answers false.
+    bool writeFailed(const std::string& reason);
     uint32_t getSerialNumber() const;
 
     size_t m_pageCount = 0;            // pages of m_rideData

@@ -1,5 +1,5 @@
 // The writing road of both models: the file in the output folder, its messages in order, and the
-// read-back of the finished file for the page.
+// read-back of the finished file for the page, made from its staging file before the rename.
 //
 // Messages: file_id, software, the model's settings, device_info, timer-start event, the lap of
 // interval 0, then per sample slot a record or a marker's lap, then session-stop event, session and
@@ -15,8 +15,21 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <string>
+
+namespace {
+
+// Why the last system call failed, as the stream that made it does not say; a failure that set no
+// error number is told as such rather than as "Success".
+std::string lastErrorText() {
+    return errno != 0 ? std::string(std::strerror(errno)) : std::string("the file could not be written whole");
+}
+
+}  // namespace
 
 bool FitFileEncoder::writeActivityFile() {
     try {
@@ -26,8 +39,7 @@ bool FitFileEncoder::writeActivityFile() {
         // never in a reader thread ended by one.
         if (m_fstream.is_open()) m_fstream.close();
         m_fstream.clear();
-        log(FB::variant_list_of("Error writing the FIT file: ")(std::string(error.what())));
-        return false;
+        return writeFailed(error.what());
     }
 }
 
@@ -49,7 +61,7 @@ bool FitFileEncoder::writeAndReadBack() {
         m_fstream.open(staged.path(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     if (!m_fstream.is_open()) {
         log(FB::variant_list_of("Error opening testing file"));
-        return false;
+        return writeFailed(staged.createError() ? staged.createError().message() : lastErrorText());
     }
 
     const uint32_t rideStart = getStartTime();
@@ -84,37 +96,45 @@ bool FitFileEncoder::writeAndReadBack() {
     encode.Write(getSessionStopEventMessage(t));
     encode.Write(getSessionMessage(t));
     encode.Write(getActivityMessage(t));
+    errno = 0;
     if (!encode.Close()) {
+        const std::string reason = lastErrorText();
         m_fstream.close();
         m_fstream.clear();
-        return false;
+        return writeFailed(reason);
     }
+    errno = 0;
     m_fstream.close();
     const bool closed = !m_fstream.fail();
     m_fstream.clear();
-    if (!closed) return false;
-    if (const std::error_code error = staged.commit()) {
-        log(FB::variant_list_of("Error writing the FIT file: ")(error.message()));
-        return false;
-    }
-    log(FB::variant_list_of("file written to ")(file.string()));
+    if (!closed) return writeFailed(lastErrorText());
 
     const uint64_t fitSize = uint64_t{encode.getDataSize()} + FIT_FILE_OVERHEAD;
-    if (fitSize > UINT32_MAX) return false;
+    if (fitSize > UINT32_MAX) return writeFailed("the file is too large");
 
-    // The page gets the file as it stands on disk, read into a buffer of its own.
-    m_fstream.open(file.string(), std::ios::in | std::ios::binary);
-    if (!m_fstream.is_open()) return false;
+    // The page gets the bytes this download wrote, read back from its own staging file before it
+    // takes the final name: once renamed, the name may already hold another download's file (two
+    // units, or two pages, with rides that started in the same second).
+    m_fstream.open(staged.path(), std::ios::in | std::ios::binary);
+    if (!m_fstream.is_open()) return writeFailed(lastErrorText());
     std::vector<uint8_t> fitData(static_cast<size_t>(fitSize));
     m_fstream.read(reinterpret_cast<char*>(fitData.data()), static_cast<std::streamsize>(fitData.size()));
     const bool whole = m_fstream.gcount() == static_cast<std::streamsize>(fitData.size());
     m_fstream.close();
     m_fstream.clear();
-    if (!whole) return false;
+    if (!whole) return writeFailed("the file could not be read back whole");
+
+    if (const std::error_code error = staged.commit()) return writeFailed(error.message());
+    log(FB::variant_list_of("file written to ")(file.string()));
 
     m_fitData = std::move(fitData);
     m_fitSize = static_cast<uint32_t>(fitSize);
     return true;
+}
+
+bool FitFileEncoder::writeFailed(const std::string& reason) {
+    log(FB::variant_list_of("Error writing the FIT file: ")(reason));
+    return false;
 }
 
 namespace {

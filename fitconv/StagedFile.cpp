@@ -43,7 +43,10 @@ StagedFile::StagedFile(const boost::filesystem::path& target) : m_target(target)
         else if (errno != EEXIST)
             break;
     }
-    if (m_descriptor < 0) return;
+    if (m_descriptor < 0) {
+        m_createError = lastError();
+        return;
+    }
     // Replacing a file by renaming must not widen what its owner had narrowed.
     struct stat replaced;
     if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))

@@ -19,6 +19,8 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     bool isCreated() const { return m_descriptor >= 0; }
+    // Why the staging file could not be made; empty once it was.
+    std::error_code createError() const { return m_createError; }
     // Where the writer writes, under a name no other download uses.
     const std::string& path() const { return m_path; }
     // Puts what was written onto the disk and gives it the final name; on failure the error tells
@@ -31,5 +33,6 @@ private:
     boost::filesystem::path m_target;
     std::string m_path;
     int m_descriptor = -1;
+    std::error_code m_createError;
     bool m_committed = false;
 };

@@ -6,6 +6,7 @@
 #include "device/ByteFields.h"
 #include "device/CommandFrame.h"
 #include "fitconv/FitFileEncoder.h"
+#include "platform/firebreath/script_error.h"
 #include "plugin/HeldPorts.h"
 
 #include <algorithm>
@@ -76,12 +77,16 @@ uint32_t KestovanOrvekPluginAPI::getDeviceList() {
 
 uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     if (m_busy) return RESULT_BUSY;
+    // The driver reads the serial number up to its first zero byte: with one inside, it would open
+    // another unit than the page named.
+    if (serialNumber.find('\0') != std::string::npos)
+        throw FB::script_error("Invalid argument 1: the serial number holds a zero byte");
     KestovanOrvekPluginPtr plugin = getPlugin();
     // Whatever this connect meets, the unit connected before is gone.
     plugin->forgetDeviceModel();
     if (m_ftHandle) closeHeldPort(*plugin);
     if (serialNumber.empty()) return RESULT_BUSY;
-    m_busy = true;
+    claimRequest(*plugin);
     m_serialNumber = serialNumber;
 
     FT_HANDLE handle = nullptr;
@@ -101,18 +106,14 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
 }
 
 void KestovanOrvekPluginAPI::sendConnectRequest() {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    CommandFrame frame = buildVersionRequest();
-    FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleConnectReply);
+    sendPageRequest(*getPlugin(), buildVersionRequest(), &KestovanOrvekPlugin::handleConnectReply);
 }
 
 void KestovanOrvekPluginAPI::reportConnected(const RequestTicket& ticket) {
     FB::VariantMap payload;
     payload["result"] = "connected";
-    getPlugin()->link().commitIfCurrent(ticket, [&] {
-        fireOnDeviceConnected("onDeviceConnected", payload);
-        m_busy = false;
+    getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
+        finishLocked(lock, m_linkSerial, [this, payload] { fireOnDeviceConnected("onDeviceConnected", payload); });
     });
 }
 
@@ -125,7 +126,7 @@ uint32_t KestovanOrvekPluginAPI::closeDevice() {
 void KestovanOrvekPluginAPI::cancelReading() {
     // The flag is cleared once the request has ended and the device has been flushed, under the
     // link's lock: a new request can neither slip in before the flush nor lose its own flag.
-    getPlugin()->link().stopCurrent([this] { endRequestLocked(); });
+    getPlugin()->stopReading([this](const LinkLock& lock) { endRequestLocked(lock); });
 }
 
 void KestovanOrvekPluginAPI::hardReset() {

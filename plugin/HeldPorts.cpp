@@ -7,6 +7,7 @@ namespace heldports {
 
 namespace {
 
+// Guards heldHandles(); taken under no other lock, and never held across a driver call.
 std::mutex& heldMutex() {
     static std::mutex mutex;
     return mutex;

@@ -9,11 +9,9 @@ uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, Respons
     if (sent) *sent = false;
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
-    m_busy = true;
+    claimRequest(*plugin);
     if (model == ModelUse::Decodes && failWithoutModel(*plugin)) return FT_OK;
-    CommandFrame request = frame;
-    FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &request.length, request.bytes, handler);
+    sendPageRequest(*plugin, frame, handler);
     if (sent) *sent = true;
     return FT_OK;
 }
@@ -61,22 +59,23 @@ uint32_t KestovanOrvekPluginAPI::readRideSummary() {
 }
 
 void KestovanOrvekPluginAPI::reportResult(const RequestTicket& ticket, FB::VariantMap payload) {
-    getPlugin()->link().commitIfCurrent(ticket, [&] {
-        fireOnReadFinished("onReadFinished", payload);
-        m_busy = false;
+    getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
+        finishLocked(lock, m_linkSerial, [this, payload] { fireOnReadFinished("onReadFinished", payload); });
     });
 }
 
 void KestovanOrvekPluginAPI::raiseError(const RequestTicket& ticket, uint8_t code) {
     // An error of a request that was cancelled or replaced belongs to nobody.
-    getPlugin()->link().stop(ticket, [&] { endRequestWithError(code); });
+    getPlugin()->link().stop(ticket, [&](const LinkLock& lock) { endRequestWithErrorLocked(code, lock); });
 }
 
 void KestovanOrvekPluginAPI::raiseError(uint8_t code) {
-    getPlugin()->link().stopCurrent([&] { endRequestWithError(code); });
+    // The request is the page call's own, which may have sent nothing yet.
+    getPlugin()->stopReading([&](const LinkLock& lock) {
+        finishLocked(lock, m_requestSerial, [this, code] { fireOnError("onError", static_cast<int16_t>(code)); });
+    });
 }
 
-void KestovanOrvekPluginAPI::endRequestWithError(uint8_t code) {
-    endRequestLocked();
-    fireOnError("onError", static_cast<int16_t>(code));
+void KestovanOrvekPluginAPI::endRequestWithErrorLocked(uint8_t code, const LinkLock& lock) {
+    finishLocked(lock, m_linkSerial, [this, code] { fireOnError("onError", static_cast<int16_t>(code)); });
 }

@@ -34,14 +34,20 @@ void KestovanOrvekPlugin::onPluginReady() {}
 bool KestovanOrvekPlugin::isWindowless() { return false; }
 
 void KestovanOrvekPlugin::shutdown() {
+    // Made now if the page never asked for it: the close below goes through it.
+    const boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
     try {
+        // The running request ends here, its final step unheard: the page is going away.
+        if (api)
+            stopReading([&api](const LinkLock& lock) { api->endRequestLocked(lock); });
+        else
+            stopReading();
         // The browser host is shut down before this hook runs, so a reader's log line fails at
         // once instead of waiting for this thread: the join ends with the reader's current wait.
         m_link.shutdown();
     } catch (const boost::thread_interrupted&) {
     }
     try {
-        boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
         if (api) api->closeDevice();
     } catch (const std::exception&) {
     }
@@ -84,24 +90,23 @@ RequestHandlers KestovanOrvekPlugin::handlersFor(ResponseHandler handler) {
     if (handler == &KestovanOrvekPlugin::handleRideDetailPage) {
         // A ride download starts over from its first page; the encoder keeps what it has.
         const boost::weak_ptr<KestovanOrvekPluginAPI> weakApi = scriptingObject();
-        handlers.restart = [weakApi]() -> std::optional<CommandFrame> {
+        handlers.restart = [weakApi](const LinkLock& lock) -> std::optional<CommandFrame> {
             const boost::shared_ptr<KestovanOrvekPluginAPI> api = weakApi.lock();
             if (!api) return std::nullopt;
-            return api->restartRide();
+            return api->restartRideLocked(lock);
         };
     }
     return handlers;
 }
 
 void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes,
-                                      ResponseHandler handler) {
-    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler));
+                                      ResponseHandler handler, const LockedStep& sent) {
+    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler), sent);
 }
 
 std::optional<RequestTicket> KestovanOrvekPlugin::sendRequest(const RequestTicket& from, FT_HANDLE* handle,
                                                               uint16_t* length, std::vector<uint8_t> bytes,
-                                                              ResponseHandler handler,
-                                                              const std::function<void()>& afterWrite) {
+                                                              ResponseHandler handler, const LockedStep& afterWrite) {
     return m_link.sendNext(from, handle ? *handle : nullptr, length ? *length : 0, std::move(bytes),
                            handlersFor(handler), afterWrite);
 }
@@ -110,10 +115,10 @@ bool KestovanOrvekPlugin::setAltRequest(const RequestTicket& from, uint16_t* len
     return m_link.setAltRequest(from, length ? *length : 0, std::move(bytes));
 }
 
-void KestovanOrvekPlugin::stopReading() { m_link.stopCurrent(nullptr); }
+void KestovanOrvekPlugin::stopReading(const LockedStep& afterFlush) { m_link.stopCurrent(afterFlush); }
 
-void KestovanOrvekPlugin::linkFailed(const RequestTicket&, uint8_t code) {
-    if (boost::shared_ptr<KestovanOrvekPluginAPI> api = m_api.lock()) api->endRequestWithError(code);
+void KestovanOrvekPlugin::linkFailed(const RequestTicket&, uint8_t code, const LinkLock& lock) {
+    if (boost::shared_ptr<KestovanOrvekPluginAPI> api = m_api.lock()) api->endRequestWithErrorLocked(code, lock);
 }
 
 boost::shared_ptr<KestovanOrvekPluginAPI> KestovanOrvekPlugin::scriptingObject() {

@@ -58,18 +58,22 @@ public:
 
     // --- The request link ---------------------------------------------------------------------
     // Sends a request for a page call (the first *length bytes of bytes, to the driver handle
-    // *handle) with its handler; a reader thread then awaits the answer.
-    void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler);
+    // *handle) with its handler; a reader thread then awaits the answer. `sent`: see
+    // RequestLink::send.
+    void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler,
+                     const LockedStep& sent = nullptr);
     // The same for a step of the request `from` that goes on with the next request of its exchange;
     // nothing is sent once `from` has been stopped or replaced.
     // `afterWrite`: see RequestLink::sendNext.
     std::optional<RequestTicket> sendRequest(const RequestTicket& from, FT_HANDLE* handle, uint16_t* length,
                                              std::vector<uint8_t> bytes, ResponseHandler handler,
-                                             const std::function<void()>& afterWrite = nullptr);
+                                             const LockedStep& afterWrite = nullptr);
     // The request that resends of `from`'s request write in its place.
     bool setAltRequest(const RequestTicket& from, uint16_t* length, std::vector<uint8_t> bytes);
-    // Ends the current request and flushes the device. A waiting run ends after its wait.
-    void stopReading();
+    // Ends the current request and flushes the device, then runs `afterFlush` under the link's
+    // lock (the scripting object ends its own state of the request there). A waiting run ends
+    // after its wait. The way every cancel, close and shutdown reaches the link.
+    void stopReading(const LockedStep& afterFlush = nullptr);
     // The link itself, for the scripting object's commits, stops and driver calls.
     RequestLink& link() { return m_link; }
 
@@ -105,7 +109,7 @@ protected:
     FB::JSAPIPtr createJSAPI() override;
 
 private:
-    void linkFailed(const RequestTicket& ticket, uint8_t code) override;
+    void linkFailed(const RequestTicket& ticket, uint8_t code, const LinkLock& lock) override;
     void linkLog(const FB::VariantList& parts) override;
     RequestHandlers handlersFor(ResponseHandler handler);
     boost::shared_ptr<KestovanOrvekPluginAPI> scriptingObject();

@@ -4,6 +4,7 @@
 #include "fitconv/FitFileEncoder.h"
 #include "generated/PluginVersion.h"
 #include "platform/firebreath/PageConsole.h"
+#include "platform/firebreath/ptr_cast.h"
 #include "platform/firebreath/script_error.h"
 #include "plugin/HeldPorts.h"
 
@@ -49,19 +50,20 @@ void KestovanOrvekPluginAPI::fireOnDeviceList(const std::string& name, const FB:
 }
 
 void KestovanOrvekPluginAPI::fireOnDeviceConnected(const std::string& name, const FB::VariantMap& payload) {
-    FireEvent("ononDeviceConnected", FB::variant_list_of(name)(payload));
+    invokeListeners("ononDeviceConnected", FB::variant_list_of(name)(payload));
 }
 
 void KestovanOrvekPluginAPI::fireOnReadFinished(const std::string& name, const FB::VariantMap& payload) {
-    FireEvent("ononReadFinished", FB::variant_list_of(name)(payload));
+    invokeListeners("ononReadFinished", FB::variant_list_of(name)(payload));
 }
 
 void KestovanOrvekPluginAPI::fireOnReadProgress(const std::string& name, const FB::VariantMap& payload) {
-    FireEvent("ononReadProgress", FB::variant_list_of(name)(payload));
+    postEvent(m_requestSerial, EventKind::Progress,
+              [this, name, payload] { invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload)); });
 }
 
 void KestovanOrvekPluginAPI::fireOnError(const std::string& name, int16_t code) {
-    FireEvent("ononError", FB::variant_list_of(name)(code));
+    invokeListeners("ononError", FB::variant_list_of(name)(code));
 }
 
 void KestovanOrvekPluginAPI::log(FB::VariantList parts) { logToPageConsole(m_host, parts); }
@@ -75,25 +77,76 @@ uint64_t KestovanOrvekPluginAPI::readLittleEndian(uint16_t width, const uint8_t*
 }
 
 bool KestovanOrvekPluginAPI::hasEncoder() {
-    std::lock_guard<std::mutex> lock(m_encoderMutex);
-    return static_cast<bool>(m_encoder);
-}
-
-boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::currentEncoder() {
-    std::lock_guard<std::mutex> lock(m_encoderMutex);
-    return m_encoder;
+    const KestovanOrvekPluginPtr plugin = m_plugin.lock();
+    // With the plugin gone its link and every reader run are gone too: nothing else holds the lock.
+    if (!plugin) return static_cast<bool>(m_encoder);
+    bool has = false;
+    plugin->link().underLock([&](const LinkLock&) { has = static_cast<bool>(m_encoder); });
+    return has;
 }
 
 boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(const RequestTicket& ticket) {
     boost::shared_ptr<FitFileEncoder> encoder;
-    getPlugin()->link().commitIfCurrent(ticket, [&] { encoder = currentEncoder(); });
+    getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock&) { encoder = m_encoder; });
     return encoder;
 }
 
-void KestovanOrvekPluginAPI::endRequestLocked() {
-    // Released after the locks; a step still using the encoder keeps it alive until it lets go.
-    boost::shared_ptr<FitFileEncoder> released;
-    std::lock_guard<std::mutex> lock(m_encoderMutex);
-    released.swap(m_encoder);
+void KestovanOrvekPluginAPI::claimRequest(KestovanOrvekPlugin& plugin) {
+    plugin.link().underLock([this](const LinkLock&) {
+        ++m_requestSerial;
+        m_busy = true;
+    });
+}
+
+void KestovanOrvekPluginAPI::sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler) {
+    FT_HANDLE handle = m_ftHandle;
+    plugin.sendRequest(&handle, &frame.length, std::move(frame.bytes), handler,
+                       [this](const LinkLock&) { m_linkSerial = m_requestSerial; });
+}
+
+void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
+    // A step still using the encoder keeps it alive until it lets go.
+    m_encoder.reset();
     m_busy = false;
+}
+
+void KestovanOrvekPluginAPI::finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire) {
+    if (serial != m_requestSerial) return;  // a newer request holds the flag
+    // A request the page stopped already (cancel, close) ends here only for the link's "no answer",
+    // which is told all the same; its flag is clear.
+    const EventKind kind = m_busy ? EventKind::Final : EventKind::ToldAnyway;
+    if (!postEvent(serial, kind, std::move(fire)) && kind == EventKind::Final) endRequestLocked(lock);
+}
+
+bool KestovanOrvekPluginAPI::postEvent(uint64_t serial, EventKind kind, std::function<void()> fire) {
+    if (!m_host) return false;
+    const boost::weak_ptr<KestovanOrvekPluginAPI> self = FB::ptr_cast<KestovanOrvekPluginAPI>(shared_from_this());
+    return m_host->ScheduleOnMainThread([self, serial, kind, fire] {
+        if (const boost::shared_ptr<KestovanOrvekPluginAPI> api = self.lock()) api->runEvent(serial, kind, fire);
+    });
+}
+
+void KestovanOrvekPluginAPI::runEvent(uint64_t serial, EventKind kind, const std::function<void()>& fire) {
+    const KestovanOrvekPluginPtr plugin = m_plugin.lock();
+    if (!plugin) return;
+    bool deliver = false;
+    boost::shared_ptr<FitFileEncoder> released;
+    plugin->link().underLock([&](const LinkLock&) {
+        if (serial != m_requestSerial) return;  // a newer request has begun
+        switch (kind) {
+        case EventKind::Progress: deliver = true; break;
+        case EventKind::Final:
+            deliver = m_busy;  // false: cancelled or closed since the commit
+            if (deliver) {
+                released.swap(m_encoder);
+                m_busy = false;
+            }
+            break;
+        case EventKind::ToldAnyway: deliver = true; break;
+        }
+    });
+    // The encoder goes outside the lock; this is the main thread, so no page call can start a
+    // request before it is gone.
+    released.reset();
+    if (deliver) fire();
 }

@@ -5,6 +5,21 @@
 // time: the busy flag, set by a page method that found it clear, cleared by the end of the request.
 // A report for a request that was cancelled or replaced meanwhile is dropped, and never clears the
 // busy flag of a newer request.
+//
+// The end of a request. Its final report (onDeviceConnected, onReadFinished or onError) is
+// committed under the link's lock, which queues one step for the main thread; that step ends the
+// request (lets go of the encoder, clears the flag) and calls the page's listeners at once, so a
+// page that chains its next request in the handler finds the flag clear, and until then a new
+// request is refused. Each request that claims the flag gets a serial: a queued step whose request
+// was cancelled, closed or followed by a newer one does nothing, so no event of an ended request
+// reaches the page once a new one has begun. Progress goes through the same queue, so it reaches
+// the page before the final event of its request.
+//
+// Serials. A page call takes the flag and a new serial under the link's lock; the link's send
+// records, under the same hold of the lock that makes the request current, the serial of the
+// request the link holds. A report or a link failure is judged by that serial: one that belongs to
+// an older request than the flag's (the "no answer" of a cancelled request arriving just after a
+// new page call took the flag) touches neither the flag nor the page.
 #pragma once
 
 #include "device/CommandFrame.h"
@@ -18,7 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <functional>
 #include <string>
 
 class FitFileEncoder;
@@ -39,6 +54,7 @@ public:
 
     // --- Page surface -------------------------------------------------------------------------
     void hardReset();
+    // A serial number with a zero byte in it is a bad argument: a script error, nothing opened.
     uint32_t connectDevice(std::string serialNumber);
     uint32_t closeDevice();
     void cancelReading();
@@ -64,15 +80,18 @@ public:
     void raiseError(const RequestTicket& ticket, uint8_t code);
     void proccessRideDetail(const RequestTicket& ticket, const uint8_t* frame, uint32_t length);
     void processRideHeader(const RequestTicket& ticket, const uint8_t* frame, uint32_t length);
-    // Ends the page's own call with an error: whatever runs is stopped, then onError is fired.
+    // Ends the page's own call with an error: whatever runs is stopped, and onError follows once
+    // the call has returned.
     void raiseError(uint8_t code);
-    // Under the link's lock, once the request has been stopped: lets go of the encoder, clears the
-    // busy flag and fires onError.
-    void endRequestWithError(uint8_t code);
+    // Once the request has been stopped: its end and onError are queued for the main thread.
+    void endRequestWithErrorLocked(uint8_t code, const LinkLock& lock);
     // The ride download starts over from its first page: the request the link's restart writes.
-    CommandFrame restartRide();
+    CommandFrame restartRideLocked(const LinkLock& lock);
 
     // --- Events: fired as "on" + name, with the name and the payload ----------------------------
+    // onDeviceList and onReadProgress are queued for the main thread, from any thread; the three
+    // final events are raised by the main-thread step that ends their request and call the
+    // listeners at once.
     void fireOnDeviceList(const std::string& name, const FB::VariantMap& payload);
     void fireOnDeviceConnected(const std::string& name, const FB::VariantMap& payload);
     void fireOnReadFinished(const std::string& name, const FB::VariantMap& payload);
@@ -91,12 +110,17 @@ public:
     FT_HANDLE heldHandle() const { return m_ftHandle; }
     bool hasEncoder();
 
-    // The ride download's counters; the link's restart sets m_nextPage back to 0.
-    std::atomic<uint16_t> m_ride{0};
-    std::atomic<uint16_t> m_nextPage{0};
-    std::atomic<uint16_t> m_pageCount{0};
+    // Under the link's lock, as a cancel, a close or the plugin's shutdown ends the request: lets
+    // go of the encoder and clears the busy flag; no event follows.
+    void endRequestLocked(const LinkLock& lock);
 
 private:
+    // How a queued page event of a request is judged on the main thread.
+    enum class EventKind {
+        Progress,    // delivered unless a newer request has begun
+        Final,       // ends its request, if it still runs, and is delivered
+        ToldAnyway,  // the error of a request the page stopped already: delivered unless a newer began
+    };
     // Whether the answer of a request is read with the layouts of the connected unit's model.
     enum class ModelUse { None, Decodes };
     // Claims the busy flag and sends the request; *sent (when given) tells whether it went out.
@@ -106,15 +130,25 @@ private:
     bool failWithoutModel(KestovanOrvekPlugin& plugin);
     // Closes the port this object holds and lets go of it; the status of the close.
     FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
-    // Under the link's lock, as the request ends: lets go of the encoder and clears the busy flag.
-    void endRequestLocked();
+    // A page call that found the flag clear takes it for a new request, with a new serial.
+    void claimRequest(KestovanOrvekPlugin& plugin);
+    // Sends the page call's request and records its serial as the one the link holds.
+    void sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler);
+    // Under the link's lock, as the final report of the request with `serial` is committed: queues
+    // the step that ends the request and calls `fire` on the main thread. Nothing when a newer
+    // request has taken the flag since. When nothing can be queued (the browser host has shut
+    // down) the request ends at once, unheard.
+    void finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire);
+    // Queues `fire` for the main thread as an event of the request with `serial`; false when the
+    // host takes nothing more.
+    bool postEvent(uint64_t serial, EventKind kind, std::function<void()> fire);
+    void runEvent(uint64_t serial, EventKind kind, const std::function<void()>& fire);
     void sendConnectRequest();
     void requestRidePage(uint16_t ride, uint16_t startPage);
     void requestNextRidePage(const RequestTicket& ticket, uint16_t page);
     void endRideTransfer(const RequestTicket& ticket);
     void requestRideHeader(const RequestTicket& ticket);
     void completeRideDetail(const RequestTicket& ticket);
-    boost::shared_ptr<FitFileEncoder> currentEncoder();
     // The encoder of the download the ticket belongs to; none once that download has been
     // cancelled or replaced, so a late step never touches the encoder of a newer download.
     boost::shared_ptr<FitFileEncoder> stepEncoder(const RequestTicket& ticket);
@@ -124,11 +158,24 @@ private:
     std::atomic<FT_HANDLE> m_ftHandle{nullptr};
     uint32_t m_deviceCount = 0;
     std::string m_serialNumber;
-    // Shared with the step that uses it, so a cancel never deletes an encoder under a step.
+    // Under the link's lock. Shared with the step that uses it, so a cancel never deletes an
+    // encoder under a step.
     boost::shared_ptr<FitFileEncoder> m_encoder;
+    // Set only by a page call on the main thread that found it clear; cleared under the link's
+    // lock by the end of the request (its main-thread step, a cancel or close, or at once when the
+    // host has shut down).
     std::atomic<bool> m_busy{false};
+    // The serial of the request that took the flag last; written by page calls under the link's
+    // lock, read by progress reports without it.
+    std::atomic<uint64_t> m_requestSerial{0};
+    // Under the link's lock: the serial of the request the link holds (the page call's last send).
+    uint64_t m_linkSerial = 0;
+    // The ride download's counters, set by readRideDetail; the link's restart sets m_nextPage
+    // back to 0.
+    std::atomic<uint16_t> m_ride{0};
+    std::atomic<uint16_t> m_nextPage{0};
+    std::atomic<uint16_t> m_pageCount{0};
     KestovanOrvekPluginWeakPtr m_plugin;
     FB::BrowserHostPtr m_host;
     std::string m_testString;
-    std::mutex m_encoderMutex;
 };

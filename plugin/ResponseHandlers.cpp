@@ -30,7 +30,7 @@ void KestovanOrvekPlugin::handleConnectReply(const ReceivedFrame& frame) {
     boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
     // With an empty payload the byte is the sum byte; the check guarantees it was received.
     const uint8_t model = frame.received > MODEL_BYTE_OFFSET ? frame.data()[MODEL_BYTE_OFFSET] : 0;
-    m_link.commitIfCurrent(frame.ticket, [&] {
+    m_link.commitIfCurrent(frame.ticket, [&](const LinkLock&) {
         m_deviceModel = model == DEVICE_ORVEK_1 ? DEVICE_ORVEK_1 : DEVICE_ORVEK_GPS;
         m_link.markConnected();
     });

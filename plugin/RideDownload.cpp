@@ -26,7 +26,7 @@ const uint32_t HEADER_OFFSET = FRAME_PAYLOAD_OFFSET;
 uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
-    m_busy = true;
+    claimRequest(*plugin);
     m_ride = ride;
     m_pageCount = pages;
     m_nextPage = 0;
@@ -44,22 +44,16 @@ uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
         raiseError(ERROR_READ_FAILED);
         return FT_OK;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_encoderMutex);
-        m_encoder = encoder;
-    }
+    plugin->link().underLock([&](const LinkLock&) { m_encoder = encoder; });
     requestRidePage(ride, 0);
     return FT_OK;
 }
 
 void KestovanOrvekPluginAPI::requestRidePage(uint16_t ride, uint16_t startPage) {
-    KestovanOrvekPluginPtr plugin = getPlugin();
-    CommandFrame frame = buildRideDetailRequest(ride, startPage);
-    FT_HANDLE handle = m_ftHandle;
-    plugin->sendRequest(&handle, &frame.length, frame.bytes, &KestovanOrvekPlugin::handleRideDetailPage);
+    sendPageRequest(*getPlugin(), buildRideDetailRequest(ride, startPage), &KestovanOrvekPlugin::handleRideDetailPage);
 }
 
-CommandFrame KestovanOrvekPluginAPI::restartRide() {
+CommandFrame KestovanOrvekPluginAPI::restartRideLocked(const LinkLock&) {
     m_nextPage = 0;
     return buildRideDetailRequest(m_ride, 0);
 }
@@ -76,7 +70,9 @@ void KestovanOrvekPluginAPI::proccessRideDetail(const RequestTicket& ticket, con
     if (page != LAST_PAGE_NUMBER) {
         if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide(ticket);
         // The counter belongs to the newest download: a cancelled one leaves it alone.
-        if (!getPlugin()->link().commitIfCurrent(ticket, [&] { m_nextPage = static_cast<uint16_t>(page + 1); })) return;
+        if (!getPlugin()->link().commitIfCurrent(
+                ticket, [&](const LinkLock&) { m_nextPage = static_cast<uint16_t>(page + 1); }))
+            return;
         log(FB::variant_list_of("read fine on page")(page));
         requestNextRidePage(ticket, page);
     } else {
@@ -100,7 +96,7 @@ void KestovanOrvekPluginAPI::requestNextRidePage(const RequestTicket& ticket, ui
     // Reported once the acknowledgement is written, while the download runs: the next page's step,
     // which may already have begun, does not make this report stale.
     plugin->sendRequest(ticket, &handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage,
-                        [&] { fireOnReadProgress("onReadProgress", progress); });
+                        [&](const LinkLock&) { fireOnReadProgress("onReadProgress", progress); });
 }
 
 void KestovanOrvekPluginAPI::endRideTransfer(const RequestTicket& ticket) {
@@ -136,10 +132,7 @@ void KestovanOrvekPluginAPI::completeRideDetail(const RequestTicket& ticket) {
     if (!encoder->writeFitFile()) return failRide(ticket);
     FB::VariantMap payload;
     payload["result"] = encoder->getBase64Data();
-    getPlugin()->link().commitIfCurrent(ticket, [&] {
-        fireOnReadFinished("onReadFinished", payload);
-        std::lock_guard<std::mutex> lock(m_encoderMutex);
-        if (m_encoder == encoder) m_encoder.reset();
-        m_busy = false;
+    getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
+        finishLocked(lock, m_linkSerial, [this, payload] { fireOnReadFinished("onReadFinished", payload); });
     });
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The end-to-end suite: the module in the test browser, first on its own (bridge.html), then against
 # simulated head units of both models (surface.html), two plugin elements on one page
-# (two-objects.html), then the interactive demo driven through its buttons (demo.html), and every
-# FIT file that the downloads wrote through the outside checker.
+# (two-objects.html), a page that starts each request from the handler of the one before
+# (chain.html), then the interactive demo driven through its buttons (demo.html), and every FIT file
+# that the downloads wrote through the outside checker.
 # Needs the plain build and the checker (scripts/test.sh makes both). Each page names the simulated
 # units it expects in its head, and scripts/e2e.sh starts them; units set in the caller's
 # environment would replace them, so they are dropped here.
@@ -12,9 +13,10 @@ cd "$root"
 unset KESTOVAN_SIMULATED_UNITS
 
 data=$(mktemp -d)
+chain_data=$(mktemp -d)
 demo_data=$(mktemp -d)
 demo_out=$(mktemp)
-trap 'rm -rf "$data" "$demo_data" "$demo_out"' EXIT
+trap 'rm -rf "$data" "$chain_data" "$demo_data" "$demo_out"' EXIT
 export XDG_DATA_HOME=$data
 
 # fit_files DIR COUNT: checks that DIR/Selvantrix holds COUNT FIT files and each passes the checker.
@@ -49,6 +51,10 @@ bash scripts/e2e.sh tests/browser/two-objects.html
 echo "=== end to end: the FIT files the downloads wrote"
 fit_files "$data" 2
 
+echo "=== end to end: each request started from the handler of the one before"
+XDG_DATA_HOME=$chain_data bash scripts/e2e.sh tests/browser/chain.html
+fit_files "$chain_data" 1
+
 echo "=== end to end: the interactive demo, as a rider clicks through it"
 XDG_DATA_HOME=$demo_data bash scripts/e2e.sh tests/browser/demo.html \
   | tee "$demo_out" | grep -v '^CONSOLE: SAVED '
@@ -68,4 +74,4 @@ if [ $saved -ne 2 ]; then
   echo "expected the demo to offer 2 files, it offered $saved" >&2
   exit 1
 fi
-echo "end to end: 5 passed, 0 failed"
+echo "end to end: 6 passed, 0 failed"

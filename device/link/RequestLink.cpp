@@ -40,18 +40,20 @@ void RequestLink::setOwnerLife(const boost::weak_ptr<void>& life) {
 
 // --- State of the current request ---------------------------------------------------------------
 
-bool RequestLink::isLatestLocked(const RequestTicket& ticket) const {
+bool RequestLink::isLatestLocked(const LinkLock&, const RequestTicket& ticket) const {
     return ticket.link == this && ticket.generation != 0 && ticket.generation == m_generation;
 }
 
-bool RequestLink::isCurrentLocked(const RequestTicket& ticket) const { return m_reading && isLatestLocked(ticket); }
+bool RequestLink::isCurrentLocked(const LinkLock& held, const RequestTicket& ticket) const {
+    return m_reading && isLatestLocked(held, ticket);
+}
 
-void RequestLink::dropAltRequestLocked() {
+void RequestLink::dropAltRequestLocked(const LinkLock&) {
     m_altRequest.clear();
     m_altRequestLength = 0;
 }
 
-RequestTicket RequestLink::sendLocked(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
+RequestTicket RequestLink::sendLocked(const LinkLock&, FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
                                       RequestHandlers handlers, bool newExchange) {
     m_ftHandle = handle;
     m_handlers = std::move(handlers);
@@ -70,12 +72,14 @@ RequestTicket RequestLink::sendLocked(FT_HANDLE handle, uint16_t length, std::ve
     return RequestTicket{this, ++m_generation, m_exchange};
 }
 
-RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
-                                RequestHandlers handlers) {
+RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers,
+                                const LockedStep& sent) {
     RequestTicket ticket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ticket = sendLocked(handle, length, std::move(bytes), std::move(handlers), true);
+        const LinkLock held;
+        ticket = sendLocked(held, handle, length, std::move(bytes), std::move(handlers), true);
+        if (sent) sent(held);
     }
     writeRequest(ticket);
     return ticket;
@@ -83,38 +87,42 @@ RequestTicket RequestLink::send(FT_HANDLE handle, uint16_t length, std::vector<u
 
 std::optional<RequestTicket> RequestLink::sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
                                                    std::vector<uint8_t> bytes, RequestHandlers handlers,
-                                                   const std::function<void()>& afterWrite) {
+                                                   const LockedStep& afterWrite) {
     RequestTicket ticket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const LinkLock held;
         // A step whose request was cancelled meanwhile must not start the next one.
-        if (!isCurrentLocked(from)) return std::nullopt;
-        ticket = sendLocked(handle, length, std::move(bytes), std::move(handlers), false);
+        if (!isCurrentLocked(held, from)) return std::nullopt;
+        ticket = sendLocked(held, handle, length, std::move(bytes), std::move(handlers), false);
     }
     writeRequest(ticket);
     if (afterWrite) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_reading && ticket.exchange == m_exchange) afterWrite();
+        const LinkLock held;
+        if (m_reading && ticket.exchange == m_exchange) afterWrite(held);
     }
     return ticket;
 }
 
 bool RequestLink::setAltRequest(const RequestTicket& from, uint16_t length, std::vector<uint8_t> bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!isCurrentLocked(from)) return false;
+    const LinkLock held;
+    if (!isCurrentLocked(held, from)) return false;
     m_altRequestLength = static_cast<uint16_t>(std::min<size_t>(length, bytes.size()));
     m_altRequest = std::move(bytes);
     return true;
 }
 
-bool RequestLink::commitIfCurrent(const RequestTicket& ticket, const std::function<void()>& commit) {
+bool RequestLink::commitIfCurrent(const RequestTicket& ticket, const LockedStep& commit) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!isCurrentLocked(ticket)) return false;
-    if (commit) commit();
+    const LinkLock held;
+    if (!isCurrentLocked(held, ticket)) return false;
+    if (commit) commit(held);
     return true;
 }
 
-void RequestLink::flushLocked() {
+void RequestLink::flushLocked(const LinkLock&) {
     if (!m_ftHandle) return;
     FT_StopInTask(m_ftHandle);
     FT_Purge(m_ftHandle, FT_PURGE_RX | FT_PURGE_TX);
@@ -122,32 +130,41 @@ void RequestLink::flushLocked() {
     FT_ResetDevice(m_ftHandle);
 }
 
-bool RequestLink::endLocked(bool ours, const std::function<void()>& afterFlush) {
+bool RequestLink::endLocked(const LinkLock& held, bool ours, const LockedStep& afterFlush) {
     if (!ours) return false;
     m_reading = false;
-    dropAltRequestLocked();
+    dropAltRequestLocked(held);
     // The flush comes before afterFlush frees the owner for its next request, and all of it under
     // the one lock: a new request can neither write nor register its event before the purge and
     // the reset, which would eat its answer.
-    flushLocked();
-    if (afterFlush) afterFlush();
+    flushLocked(held);
+    if (afterFlush) afterFlush(held);
     return true;
 }
 
-bool RequestLink::stop(const RequestTicket& ticket, const std::function<void()>& afterFlush) {
+bool RequestLink::stop(const RequestTicket& ticket, const LockedStep& afterFlush) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return endLocked(isCurrentLocked(ticket), afterFlush);
+    const LinkLock held;
+    return endLocked(held, isCurrentLocked(held, ticket), afterFlush);
 }
 
-void RequestLink::stopCurrent(const std::function<void()>& afterFlush) {
+void RequestLink::stopCurrent(const LockedStep& afterFlush) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    endLocked(true, afterFlush);
+    const LinkLock held;
+    endLocked(held, true, afterFlush);
+}
+
+void RequestLink::underLock(const LockedStep& step) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const LinkLock held;
+    step(held);
 }
 
 void RequestLink::shutdown() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        endLocked(true, nullptr);
+        const LinkLock held;
+        endLocked(held, true, nullptr);
         if (!m_readerThreads.empty()) m_readerThreads.back().interrupt();
     }
     joinReaderThreads();
@@ -169,7 +186,8 @@ FT_STATUS RequestLink::closePort(FT_HANDLE handle) {
 FT_STATUS RequestLink::writeDirect(const RequestTicket& from, FT_HANDLE handle, const std::vector<uint8_t>& bytes,
                                    uint16_t length) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!isCurrentLocked(from)) return FT_OTHER_ERROR;
+    const LinkLock held;
+    if (!isCurrentLocked(held, from)) return FT_OTHER_ERROR;
     // Only the handle the link holds is known to be open; a closed one is never used again.
     if (!handle || handle != m_ftHandle) return FT_INVALID_HANDLE;
     DWORD written = 0;
@@ -184,7 +202,8 @@ bool RequestLink::connected() const { return m_connected; }
 RequestLink::DriverCall RequestLink::linkDriverCall(const RequestTicket& ticket,
                                                     const std::function<void(FT_HANDLE)>& call) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!isCurrentLocked(ticket)) return DriverCall::NotCurrent;
+    const LinkLock held;
+    if (!isCurrentLocked(held, ticket)) return DriverCall::NotCurrent;
     if (!m_ftHandle) return DriverCall::NoHandle;
     call(m_ftHandle);
     return DriverCall::Made;
@@ -196,7 +215,8 @@ void RequestLink::writeRequest(const RequestTicket& ticket) {
     std::vector<uint8_t> bytes;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!isCurrentLocked(ticket)) return;
+        const LinkLock held;
+        if (!isCurrentLocked(held, ticket)) return;
         ++m_counters.writeCount;
         if (m_counters.useAltRequest && m_altRequestLength > 0)
             bytes.assign(m_altRequest.begin(), m_altRequest.begin() + m_altRequestLength);
@@ -209,7 +229,8 @@ void RequestLink::writeRequest(const RequestTicket& ticket) {
     linkDriverCall(ticket, [rxEvent](FT_HANDLE handle) { FT_SetEventNotification(handle, RX_EVENT_MASK, rxEvent); });
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!isCurrentLocked(ticket)) {
+        const LinkLock held;
+        if (!isCurrentLocked(held, ticket)) {
             CloseHandle(rxEvent);
             return;
         }
@@ -262,10 +283,11 @@ void RequestLink::readResponse(const RequestTicket& ticket, HANDLE rxEvent) {
 
 void RequestLink::raise(const RequestTicket& ticket, uint8_t code) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const LinkLock held;
     // No answer is still told for a request stopped during its first wait, unless a newer one
     // was sent; a failed read only for the current request.
-    const bool ours = code == ERROR_NO_ANSWER ? isLatestLocked(ticket) : isCurrentLocked(ticket);
-    endLocked(ours, [&] { m_owner.linkFailed(ticket, code); });
+    const bool ours = code == ERROR_NO_ANSWER ? isLatestLocked(held, ticket) : isCurrentLocked(held, ticket);
+    endLocked(held, ours, [&](const LinkLock& locked) { m_owner.linkFailed(ticket, code, locked); });
 }
 
 void RequestLink::runReader(const RequestTicket& ticket, HANDLE rxEvent) {
@@ -283,15 +305,16 @@ void RequestLink::runReader(const RequestTicket& ticket, HANDLE rxEvent) {
     RequestHandlers handlers;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const LinkLock held;
         LinkFacts facts;
-        facts.latest = isLatestLocked(ticket);
+        facts.latest = isLatestLocked(held, ticket);
         facts.reading = m_reading;
         facts.connected = m_connected;
         facts.counters = m_counters;
         decision = decideRunStep(outcome, facts);
         if (decision.step != RunStep::Ignore) m_counters = decision.counters;
         if (decision.step == RunStep::Handle) {
-            dropAltRequestLocked();
+            dropAltRequestLocked(held);
             handlers = m_handlers;
         }
     }
@@ -342,7 +365,8 @@ std::optional<RunOutcome> RequestLink::readAnswer(const RequestTicket& ticket, R
         while (status == FT_OK && waiting != previous) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (!isCurrentLocked(ticket)) return std::nullopt;
+                const LinkLock held;
+                if (!isCurrentLocked(held, ticket)) return std::nullopt;
             }
             previous = waiting;
             Sleep(QUEUE_POLL_MS);
@@ -376,15 +400,16 @@ void RequestLink::restartReading(const RequestTicket& ticket) {
     m_owner.linkLog(FB::variant_list_of(".......RESTART READING....... "));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!isCurrentLocked(ticket)) return;
+        const LinkLock held;
+        if (!isCurrentLocked(held, ticket)) return;
         // A ride download starts over from its first page; any other request is written again.
         if (m_handlers.restart) {
-            if (std::optional<CommandFrame> first = m_handlers.restart()) {
+            if (std::optional<CommandFrame> first = m_handlers.restart(held)) {
                 m_requestLength = static_cast<uint16_t>(std::min<size_t>(first->length, first->bytes.size()));
                 m_request = std::move(first->bytes);
             }
         }
-        dropAltRequestLocked();
+        dropAltRequestLocked(held);
     }
     writeRequest(ticket);
 }

@@ -15,7 +15,9 @@
 // owner's own driver calls the same lock). It is never held across a wait, a pause, a log line or
 // a handler; what runs under it (commits, stop callbacks, restart callbacks) must not block or take
 // the link's lock again. Lock order, wherever two are held: the link's lock first, then the
-// owner's own locks (the scripting object's encoder lock).
+// browser host's queue, which a step under the lock may post to. What runs under the lock is
+// handed a LinkLock, which only the link makes: a function that needs the lock takes one, so a
+// call without the lock held does not compile.
 #pragma once
 
 #include "device/CommandFrame.h"
@@ -44,15 +46,30 @@ const DWORD RX_EVENT_MASK = FT_EVENT_RXCHAR | FT_EVENT_MODEM_STATUS | FT_EVENT_L
 const uint8_t ERROR_NO_ANSWER = 1;
 const uint8_t ERROR_READ_FAILED = 2;
 
+// Proof that the link's lock is held: the link makes one beside each lock it takes and hands it to
+// everything that runs under it. It cannot be made or copied elsewhere.
+class LinkLock {
+public:
+    LinkLock(const LinkLock&) = delete;
+    LinkLock& operator=(const LinkLock&) = delete;
+
+private:
+    friend class RequestLink;
+    LinkLock() = default;
+};
+
+// A step run under the link's lock.
+typedef std::function<void(const LinkLock& lock)> LockedStep;
+
 // What the link needs of the object it belongs to.
 class RequestLinkOwner {
 public:
     virtual ~RequestLinkOwner() = default;
     // The ticket's request has ended with this error (ERROR_NO_ANSWER or ERROR_READ_FAILED): the link
     // is stopped and the device flushed. Called on the reader thread under the link's lock, so that
-    // no newer request can start before the owner has ended its own state of this one and fired
-    // the error; it must not block, log or call the link.
-    virtual void linkFailed(const RequestTicket& ticket, uint8_t code) = 0;
+    // the owner judges the failure against its own request before a newer one can start; it must
+    // not block, log or call the link (it may queue work for the main thread).
+    virtual void linkFailed(const RequestTicket& ticket, uint8_t code, const LinkLock& lock) = 0;
     // One debug line, as a list of parts. Called with no lock held; it may wait for another thread.
     virtual void linkLog(const FB::VariantList& parts) = 0;
 };
@@ -63,7 +80,7 @@ struct RequestHandlers {
     std::function<void(const ReceivedFrame& frame)> answer;
     // The request the exchange's restart writes in its place (none: the request itself). Called
     // under the link's lock, only while the request is current.
-    std::function<std::optional<CommandFrame>()> restart;
+    std::function<std::optional<CommandFrame>(const LinkLock& lock)> restart;
 };
 
 class RequestLink {
@@ -80,8 +97,10 @@ public:
 
     // Stores the request (the first `length` bytes of `bytes`, to `handle`) and writes it; a reader
     // run then awaits the answer. A request sent by a page call begins an exchange of its own, with
-    // its own restart.
-    RequestTicket send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers);
+    // its own restart. `sent` runs under the same hold of the lock that makes the request current:
+    // the owner learns which of its requests the link holds before any step of the run can ask.
+    RequestTicket send(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers,
+                       const LockedStep& sent = nullptr);
     // The next request of the exchange that `from` belongs to, sent by a step of `from`; it shares
     // the exchange's one restart. Nothing is sent once `from` is no longer current. `afterWrite`
     // runs under the link's lock once the request has been written, if its exchange still runs
@@ -89,19 +108,22 @@ public:
     // (a ride page's progress) is not lost when the next step of the same exchange came first.
     std::optional<RequestTicket> sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
                                           std::vector<uint8_t> bytes, RequestHandlers handlers,
-                                          const std::function<void()>& afterWrite = nullptr);
+                                          const LockedStep& afterWrite = nullptr);
     // The request that resends of `from`'s request write in its place; false when `from` is stale.
     bool setAltRequest(const RequestTicket& from, uint16_t length, std::vector<uint8_t> bytes);
 
     // Runs `commit` under the link's lock if the ticket's request is current (sent, neither stopped
     // nor replaced); the answer says whether it ran.
-    bool commitIfCurrent(const RequestTicket& ticket, const std::function<void()>& commit);
+    bool commitIfCurrent(const RequestTicket& ticket, const LockedStep& commit);
     // Ends the ticket's request and flushes the device, then runs `afterFlush` under the link's
     // lock. False, and nothing done, when a newer request has replaced the ticket's; a request that
     // was stopped already is stopped again.
-    bool stop(const RequestTicket& ticket, const std::function<void()>& afterFlush);
+    bool stop(const RequestTicket& ticket, const LockedStep& afterFlush);
     // The same for whatever request is current, for the page's own calls.
-    void stopCurrent(const std::function<void()>& afterFlush);
+    void stopCurrent(const LockedStep& afterFlush);
+    // Runs `step` under the link's lock, whatever request runs: for the owner's state that the
+    // commits guard too, when the main thread reads or ends it.
+    void underLock(const LockedStep& step);
     // Stops the link for good and joins every reader run: each ends with its current wait or pause.
     void shutdown();
 
@@ -119,13 +141,13 @@ public:
     bool connected() const;
 
 private:
-    RequestTicket sendLocked(FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes, RequestHandlers handlers,
-                             bool newExchange);
-    bool isCurrentLocked(const RequestTicket& ticket) const;
-    bool isLatestLocked(const RequestTicket& ticket) const;
-    void flushLocked();
-    bool endLocked(bool ours, const std::function<void()>& afterFlush);
-    void dropAltRequestLocked();
+    RequestTicket sendLocked(const LinkLock& lock, FT_HANDLE handle, uint16_t length, std::vector<uint8_t> bytes,
+                             RequestHandlers handlers, bool newExchange);
+    bool isCurrentLocked(const LinkLock& lock, const RequestTicket& ticket) const;
+    bool isLatestLocked(const LinkLock& lock, const RequestTicket& ticket) const;
+    void flushLocked(const LinkLock& lock);
+    bool endLocked(const LinkLock& lock, bool ours, const LockedStep& afterFlush);
+    void dropAltRequestLocked(const LinkLock& lock);
 
     // The reader side: one write and the run it starts.
     void writeRequest(const RequestTicket& ticket);
@@ -159,5 +181,7 @@ private:
     uint64_t m_exchange = 0;                   // of the current request
     std::list<boost::thread> m_readerThreads;  // every run not yet joined; the last is the latest
 
+    // Guards the members marked "Under m_mutex" and every driver call on the link's handle. Taken
+    // with no other lock held; steps under it may post to the browser host's queue.
     mutable std::mutex m_mutex;
 };

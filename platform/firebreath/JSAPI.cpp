@@ -1,6 +1,7 @@
 #include "platform/firebreath/JSAPI.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace FB {
 
@@ -20,15 +21,25 @@ void JSAPIImpl::unregisterEventMethod(const std::string& name, const JSObjectPtr
     list.erase(std::remove(list.begin(), list.end(), listener), list.end());
 }
 
+std::vector<JSObjectPtr> JSAPIImpl::listenersOf(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    auto found = m_listeners.find(name);
+    return found != m_listeners.end() ? found->second : std::vector<JSObjectPtr>();
+}
+
 void JSAPIImpl::FireEvent(const std::string& name, const VariantList& args) {
-    std::vector<JSObjectPtr> listeners;
-    {
-        std::lock_guard<std::mutex> lock(m_listenersMutex);
-        auto found = m_listeners.find(name);
-        if (found != m_listeners.end()) listeners = found->second;
-    }
     // Queued, not called: a page handler never runs inside the call that fired its event.
-    for (const JSObjectPtr& listener : listeners) listener->InvokeAsync("", args);
+    for (const JSObjectPtr& listener : listenersOf(name)) listener->InvokeAsync("", args);
+}
+
+void JSAPIImpl::invokeListeners(const std::string& name, const VariantList& args) {
+    for (const JSObjectPtr& listener : listenersOf(name)) {
+        try {
+            listener->Invoke("", args);
+        } catch (const std::exception&) {
+            // An error of the page's handler stays in the page; the other listeners still hear.
+        }
+    }
 }
 
 }  // namespace FB

@@ -3,6 +3,7 @@
 //
 // FireEvent may be called on any thread and never waits for the page: each listener is called
 // later on the browser's main thread, with the event's arguments, never inside the call that fired.
+// invokeListeners is the main thread's own delivery, for a step that was queued already.
 #pragma once
 
 #include "platform/firebreath/JSObject.h"
@@ -43,8 +44,15 @@ public:
     void unregisterEventMethod(const std::string& name, const JSObjectPtr& listener) override;
 
     void FireEvent(const std::string& name, const VariantList& args);
+    // Calls the listeners of the fired name at once, on the calling thread, which must be the main
+    // thread; a listener's error stays in the page. Only for a step that the main thread already
+    // runs later than the call that caused the event, so a handler still never runs inside it.
+    void invokeListeners(const std::string& name, const VariantList& args);
 
 private:
+    std::vector<JSObjectPtr> listenersOf(const std::string& name);
+
+    // Guards m_listeners; never held across a listener's call, so a listener may add or remove.
     std::mutex m_listenersMutex;
     std::map<std::string, std::vector<JSObjectPtr>> m_listeners;
 };

@@ -198,10 +198,48 @@ TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWas) {
         written = again.writeFitFile();
     }
     EXPECT_FALSE(written);
+    EXPECT_EQ(consoleLines("Error writing the FIT file: ").size(), 1u);  // the page's developer learns why
     EXPECT_EQ(again.getFitSize(), 0u);
     EXPECT_EQ(again.getBase64Data(), "");
     EXPECT_EQ(readFileBytes(ride.file), earlier);
     EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+}
+
+// Two downloads whose rides started in the same second write the same name. The other one's file
+// may take the name between this download's rename and anything it does afterwards: the page must
+// still get the bytes this download wrote.
+TEST_F(FitWriting, ThePageGetsItsOwnBytesWhenAnotherDownloadTakesTheNameAtOnce) {
+    const std::vector<uint8_t> header = systemInfoHeader(20, SERIAL);
+    GpsImage mine = gpsRide();
+    mine.setSample(0, sample(120));
+    GpsImage theirs = gpsRide();
+    theirs.setSample(0, sample(170));
+    FitFileEncoderOrvekGps first(1, &m_host);
+    FitFileEncoderOrvekGps second(1, &m_host);
+    ASSERT_TRUE(mine.feed(first));
+    first.setHeader(header.data());
+    ASSERT_TRUE(theirs.feed(second));
+    second.setHeader(header.data());
+
+    const std::string file = (outputFolder() / FILE_NAME).string();
+    std::vector<uint8_t> firstWrote;
+    bool secondWritten = false;
+    // The first download's file has just taken its name: the second one's rename lands at once.
+    m_testHost->setConsoleHook([&](const FB::VariantList& args) {
+        const FB::VariantList parts = args.at(0).convert_cast<FB::VariantList>();
+        if (parts.empty() || parts[0] != FB::variant("file written to ") || !firstWrote.empty()) return;
+        firstWrote = readFileBytes(file);
+        secondWritten = second.writeFitFile();
+    });
+    ASSERT_TRUE(first.writeFitFile());
+    m_testHost->setConsoleHook(nullptr);
+
+    ASSERT_TRUE(secondWritten);
+    const std::vector<uint8_t> secondWrote = readFileBytes(file);
+    ASSERT_FALSE(firstWrote.empty());
+    ASSERT_NE(firstWrote, secondWrote);
+    EXPECT_EQ(first.getBase64Data(), toBase64(firstWrote.data(), firstWrote.size()));
+    EXPECT_EQ(second.getBase64Data(), toBase64(secondWrote.data(), secondWrote.size()));
 }
 
 // A fresh account has neither XDG_DATA_HOME nor ~/.local/share.

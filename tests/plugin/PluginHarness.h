@@ -34,6 +34,11 @@ inline std::vector<uint8_t> versionAnswer(uint8_t model) {
     return answerWire(answerContent({model, 0x01, 0x02, 0x03, 0x04}, 0x00));
 }
 
+// The free-space answer: 10000 and 20000 blocks.
+inline std::vector<uint8_t> freeSpaceAnswer() {
+    return answerWire(answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE));
+}
+
 // The same frame with a wrong sum: damaged on the way.
 inline std::vector<uint8_t> damaged(std::vector<uint8_t> wire) {
     wire.back() = static_cast<uint8_t>(wire.back() + 1);
@@ -46,20 +51,21 @@ inline std::vector<uint8_t> wireOf(const CommandFrame& frame) {
     return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
 }
 
-// A page listener that notes, at the moment an event is fired and on the thread that fires it,
-// what `snapshot` reads. Page handlers run later on the main thread, so the order of a report's
-// steps (flag cleared before or after the event) shows only here.
+// A page listener that notes what `snapshot` reads at the moment the page's handler would run:
+// called at once (a request's events, delivered by a main-thread step) or queued (the device
+// list). The state a handler meets (flag clear, encoder gone) shows only here.
 class FiringProbe : public FB::JSObject {
 public:
     explicit FiringProbe(std::function<std::string()> snapshot) : m_snapshot(std::move(snapshot)) {}
 
     bool HasProperty(const std::string&) const override { return false; }
     FB::variant GetProperty(const std::string&) const override { return FB::variant(); }
-    FB::variant Invoke(const std::string&, const FB::VariantList&) override { return FB::variant(); }
+    FB::variant Invoke(const std::string&, const FB::VariantList&) override {
+        note();
+        return FB::variant();
+    }
     bool InvokeAsync(const std::string&, const FB::VariantList&) override {
-        const std::string seen = m_snapshot();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(seen);
+        note();
         return true;
     }
 
@@ -69,6 +75,12 @@ public:
     }
 
 private:
+    void note() {
+        const std::string seen = m_snapshot();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(seen);
+    }
+
     std::function<std::string()> m_snapshot;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_seen;

@@ -2,6 +2,8 @@
 // configuration sequence, the connect report, close, cancel and hard reset.
 #include "tests/plugin/PluginHarness.h"
 
+#include "platform/firebreath/script_error.h"
+
 #include "platform/ftd2xx/ftd2xx.h"
 #include "tests/device/VariantPrint.h"
 
@@ -99,7 +101,7 @@ TEST_F(DevicePort, DevicesAreListedInTheDriversOrderAndHandlesOfOthersAreClosed)
 }
 
 // The six calls in their order with their arguments, then the identification; the model and the
-// connected flag are stored before onDeviceConnected is fired, the flag cleared after it.
+// connected flag are stored before onDeviceConnected, and its handler finds the flag clear.
 TEST_F(DevicePort, ConnectOpensConfiguresAndIdentifiesThenReportsTheConnection) {
     auto atConnected = probe("onDeviceConnected", [this] { return state(); });
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x12), 300));
@@ -129,7 +131,7 @@ TEST_F(DevicePort, ConnectOpensConfiguresAndIdentifiesThenReportsTheConnection) 
     FB::VariantMap expected;
     expected["result"] = "connected";
     EXPECT_EQ(connected[0].args[1], FB::variant(expected));
-    EXPECT_EQ(atConnected->seen(), std::vector<std::string>{"busy connected model 18"});
+    EXPECT_EQ(atConnected->seen(), std::vector<std::string>{"idle connected model 18"});
 }
 
 // The statuses of the open and of the five settings are combined with OR, and every call runs
@@ -193,6 +195,23 @@ TEST_F(DevicePort, AFailedConnectReturnsTheOrOfItsStatusesAndStaysBusy) {
         EXPECT_EQ(device->isOpen(), row.opened);
         api->closeDevice();
         EXPECT_FALSE(device->isOpen());
+    }
+}
+
+// The driver reads a serial number up to its first zero byte: "HU000001\0X" would open HU000001.
+// It is a bad argument instead, refused with a script error before anything is opened or closed.
+TEST_F(DevicePort, ASerialNumberWithAZeroByteIsABadArgumentAndOpensNothing) {
+    for (const std::string& serial : {std::string(TEST_SERIAL) + std::string("\0X", 2), std::string("\0", 1)}) {
+        SCOPED_TRACE(serial.size());
+        try {
+            api->Invoke("connectDevice", FB::VariantList{FB::variant(serial)});
+            ADD_FAILURE() << "no script error";
+        } catch (const FB::script_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Invalid argument 1", 0), 0u) << error.what();
+        }
+        EXPECT_TRUE(device->calls().empty());
+        EXPECT_FALSE(device->isOpen());
+        EXPECT_FALSE(api->isBusy());
     }
 }
 

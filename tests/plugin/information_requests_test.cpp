@@ -1,19 +1,11 @@
 // The information requests: one command each, answered later by onReadFinished or onError, with
-// the busy flag cleared after onReadFinished is fired and before onError is.
+// the busy flag clear by the time either handler runs.
 #include "tests/plugin/PluginHarness.h"
 
 #include "tests/device/VariantPrint.h"
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
-
-namespace {
-
-std::vector<uint8_t> freeSpaceAnswer() {
-    return answerWire(answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE));
-}
-
-}  // namespace
 
 class InformationRequests : public PluginHarness {
 protected:
@@ -67,10 +59,10 @@ TEST_F(InformationRequests, TwoRequestsInARowTheSecondIsRefusedAndSendsNothing) 
     ASSERT_TRUE(waitForEvent("onReadFinished", 2));
 }
 
-// The answer's report fires onReadFinished and then clears the flag; an error clears the flag
-// (cancelling the request) and then fires onError. Without a connect answer in the plugin
-// object's life silence is ERROR_NO_ANSWER, after one it is ERROR_READ_FAILED.
-TEST_F(InformationRequests, TheFlagIsClearedAfterAnAnswerIsFiredAndBeforeAnErrorIs) {
+// The handler of onReadFinished or onError finds the flag clear, so the page may chain its next
+// request there. Without a connect answer in the plugin object's life silence is ERROR_NO_ANSWER,
+// after one it is ERROR_READ_FAILED.
+TEST_F(InformationRequests, TheHandlerOfTheFinalEventFindsTheFlagClear) {
     auto atFinished = probe("onReadFinished", [this] { return busyState(); });
     auto atError = probe("onError", [this] { return busyState(); });
 
@@ -95,7 +87,7 @@ TEST_F(InformationRequests, TheFlagIsClearedAfterAnAnswerIsFiredAndBeforeAnError
     EXPECT_EQ(codes,
               (std::vector<FB::variant>{FB::variant(int16_t(ERROR_NO_ANSWER)), FB::variant(int16_t(ERROR_NO_ANSWER)),
                                         FB::variant(int16_t(ERROR_READ_FAILED))}));
-    EXPECT_EQ(atFinished->seen(), std::vector<std::string>{"busy"});
+    EXPECT_EQ(atFinished->seen(), std::vector<std::string>{"idle"});
     EXPECT_EQ(atError->seen(), (std::vector<std::string>{"idle", "idle", "idle"}));
     EXPECT_EQ(api->getFreeSpace(), 0u);
 }
@@ -132,8 +124,10 @@ TEST_F(InformationRequests, RequestsThatNeedTheModelFailUntilAConnectIsAnswered)
         device->clearCalls();
         const size_t errors = events("onError").size();
         ASSERT_EQ((api.get()->*request.second)(), 0u);
-        EXPECT_FALSE(api->isBusy());
+        EXPECT_TRUE(events("onError").size() == errors);  // never inside the call
+        EXPECT_TRUE(api->isBusy());                       // until its onError reaches the page
         ASSERT_TRUE(waitForEvent("onError", errors + 1));
+        EXPECT_FALSE(api->isBusy());
         EXPECT_EQ(payload("onError", errors), FB::variant(int16_t(ERROR_READ_FAILED)));
         EXPECT_TRUE(device->writes().empty());
     }

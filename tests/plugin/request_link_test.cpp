@@ -11,10 +11,6 @@ using ftd2xx::SimulatedReply;
 
 namespace {
 
-std::vector<uint8_t> freeSpaceAnswer() {
-    return answerWire(answerContent({0x00, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00}, 0x02));
-}
-
 // One step of the silence rules after the step before: it waited out one whole response timeout
 // (a wait never ends early) and not a second one. The gap is measured per step, so a busy machine's
 // delays do not add up.

@@ -255,7 +255,8 @@ TEST_F(RideDownload, AWholeRideArrivesAsTheBase64TextOfItsCheckedFitFile) {
                                                                 : SYSTEM_INFO_ORVEK_GPS_SERIAL_NUMBER_OFFSET;
         serve(row.ride(), systemInfoHeader(serialOffset, SERIAL));
         auto atFinish = probe("onReadFinished", [this] {
-            return std::string(api->isBusy() ? "busy" : "idle") + (api->hasEncoder() ? " encoder" : "");
+            return std::string(api->isBusy() ? "busy" : "idle") + (api->hasEncoder() ? " encoder" : "") + ", " +
+                   std::to_string(events("onReadProgress").size()) + " progress heard";
         });
 
         ASSERT_EQ(api->readRideDetail(RIDE, row.pages), 0u);
@@ -285,7 +286,8 @@ TEST_F(RideDownload, AWholeRideArrivesAsTheBase64TextOfItsCheckedFitFile) {
         }
         EXPECT_TRUE(finalLogged);
 
-        EXPECT_EQ(atFinish->seen(), std::vector<std::string>{"busy encoder"});  // fired, then released
+        // Released before the handler runs, and every page's progress reached the page first.
+        EXPECT_EQ(atFinish->seen(), std::vector<std::string>{"idle, " + std::to_string(row.pages) + " progress heard"});
         EXPECT_FALSE(api->isBusy());
         EXPECT_FALSE(api->hasEncoder());
 
@@ -534,11 +536,11 @@ TEST_F(RideDownload, OtherRequestsAreRefusedWhileARideDownloads) {
     auto unit = serve(gpsRide(2), DEVICE_ORVEK_GPS);
     ASSERT_EQ(api->readRideDetail(RIDE, 2), 0u);
     EXPECT_EQ(api->readRideDetail(9, 9), RESULT_BUSY);
-    EXPECT_EQ(api->m_ride, RIDE);  // the refused call changed nothing
-    EXPECT_EQ(api->m_pageCount, 2);
     EXPECT_EQ(api->getFirmwareVersion(), RESULT_BUSY);
     EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
     ASSERT_TRUE(waitForEvent("onReadProgress"));
+    // The refused call changed nothing: the progress still counts down from this ride's 2 pages.
+    EXPECT_EQ(payload("onReadProgress").convert_cast<FB::VariantMap>()["progress"], FB::variant(int32_t(2)));
     EXPECT_EQ(api->readRideSummary(), RESULT_BUSY);
     ASSERT_TRUE(finished());
     // The refused calls sent nothing: ride 5 from page 0, two acknowledgements, end, header.

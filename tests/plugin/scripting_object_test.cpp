@@ -96,7 +96,8 @@ TEST_F(PageSurface, ArgumentsThatDoNotConvertNeverReachTheMethod) {
 
 // Each raiser fires "on" + the page name with the page name and the payload. A page that listens
 // under the page name itself (as Internet Explorer's attachEvent would need the fired name) hears
-// nothing, and no handler runs inside the call that fired.
+// nothing. The list and progress are queued: no handler runs inside the call that fired. The three
+// final events are raised by a step the main thread runs later, which calls the handlers at once.
 TEST_F(PageSurface, EventsAreFiredAsOnPlusTheirNameWithTheNameAndThePayload) {
     std::map<std::string, boost::shared_ptr<FB::TestEventListener>> underPageName;
     for (const char* name : {"onDeviceList", "onDeviceConnected", "onReadFinished", "onReadProgress", "onError"}) {
@@ -107,11 +108,15 @@ TEST_F(PageSurface, EventsAreFiredAsOnPlusTheirNameWithTheNameAndThePayload) {
     progress["text"] = "reading from device";
     progress["progress"] = int32_t(4);
     api->fireOnDeviceList("onDeviceList", resultMap(int32_t(0)));
-    api->fireOnDeviceConnected("onDeviceConnected", resultMap("connected"));
-    api->fireOnReadFinished("onReadFinished", resultMap("QUJD"));
     api->fireOnReadProgress("onReadProgress", progress);
-    api->fireOnError("onError", int16_t(ERROR_READ_FAILED));
     for (const auto& listener : listeners) EXPECT_TRUE(listener.second->calls().empty()) << listener.first;
+    host->ScheduleOnMainThread([&] {
+        api->fireOnDeviceConnected("onDeviceConnected", resultMap("connected"));
+        api->fireOnReadFinished("onReadFinished", resultMap("QUJD"));
+        api->fireOnError("onError", int16_t(ERROR_READ_FAILED));
+        for (const char* name : {"onDeviceConnected", "onReadFinished", "onError"})
+            EXPECT_EQ(events(name).size(), 1u) << name;
+    });
 
     host->pump();
     const std::map<std::string, FB::variant> payloads = {

@@ -169,6 +169,11 @@ bool TestBrowserHost::pumpUntil(const std::function<bool()>& condition, std::chr
     }
 }
 
+bool TestBrowserHost::waitUntilQueued(size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_queued.wait_for(lock, timeout, [&] { return m_queue.size() >= count; });
+}
+
 void TestBrowserHost::setWindowMode(WindowMode mode) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_windowMode = mode;
@@ -194,9 +199,20 @@ int TestBrowserHost::freeRetainedObjectsCount() const {
     return m_freeRetainedObjects;
 }
 
-void TestBrowserHost::recordConsoleCall(const VariantList& args) {
+void TestBrowserHost::setConsoleHook(std::function<void(const VariantList& args)> hook) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_consoleCalls.push_back(ConsoleCall{args, std::this_thread::get_id()});
+    m_consoleHook = std::move(hook);
+}
+
+void TestBrowserHost::recordConsoleCall(const VariantList& args) {
+    std::function<void(const VariantList&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_consoleCalls.push_back(ConsoleCall{args, std::this_thread::get_id()});
+        hook = m_consoleHook;
+    }
+    // Outside the lock: the hook may write console lines of its own.
+    if (hook) hook(args);
 }
 
 }  // namespace FB

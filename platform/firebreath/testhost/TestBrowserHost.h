@@ -40,12 +40,18 @@ public:
     // The time-out only guards a broken test: conditions are meant to come true.
     bool pumpUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Waits, running nothing, until at least `count` calls are queued: the main thread stands still
+    // while other threads queue their work. The time-out only guards a broken test.
+    bool waitUntilQueued(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     void setWindowMode(WindowMode mode);
     WindowMode windowMode() const;
 
     std::vector<ConsoleCall> consoleCalls() const;
     void clearConsole();
+    // Called with each console.log call's arguments once it is recorded, on the thread that ran
+    // it: a test acts at the moment a given line is written.
+    void setConsoleHook(std::function<void(const VariantList& args)> hook);
     int freeRetainedObjectsCount() const;
 
     // Used by the host's page objects.
@@ -62,6 +68,7 @@ private:
     std::deque<boost::function<void()>> m_queue;
     WindowMode m_windowMode = WindowMode::Normal;
     std::vector<ConsoleCall> m_consoleCalls;
+    std::function<void(const VariantList&)> m_consoleHook;
     int m_freeRetainedObjects = 0;
     JSObjectPtr m_window;
 };

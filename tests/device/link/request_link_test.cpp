@@ -27,7 +27,7 @@ const char* const SERIAL = "LINK0001";
 
 class RecordingOwner : public RequestLinkOwner {
 public:
-    void linkFailed(const RequestTicket& ticket, uint8_t code) override {
+    void linkFailed(const RequestTicket& ticket, uint8_t code, const LinkLock&) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failures.push_back({ticket, code});
     }
@@ -116,14 +116,14 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
 
     device->clearCalls();
     bool ran = false;
-    EXPECT_FALSE(link->commitIfCurrent(first, [&] { ran = true; }));
-    EXPECT_FALSE(link->stop(first, [&] { ran = true; }));
+    EXPECT_FALSE(link->commitIfCurrent(first, [&](const LinkLock&) { ran = true; }));
+    EXPECT_FALSE(link->stop(first, [&](const LinkLock&) { ran = true; }));
     EXPECT_FALSE(link->sendNext(first, handle, 7, wireOf(buildVersionRequest()), handlers));
     EXPECT_FALSE(link->setAltRequest(first, 7, wireOf(buildVersionRequest())));
     EXPECT_EQ(link->writeDirect(first, handle, wireOf(buildRideDetailEndAck()), 9), FT_OTHER_ERROR);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(device->calls().empty());
-    EXPECT_TRUE(link->commitIfCurrent(second, [&] { ran = true; }));
+    EXPECT_TRUE(link->commitIfCurrent(second, [&](const LinkLock&) { ran = true; }));
     EXPECT_TRUE(ran);
 
     std::lock_guard<std::mutex> lock(mutex);
@@ -148,12 +148,12 @@ TEST_F(RequestLinkAlone, SilenceReachesTheOwnerAndAStopFlushesBeforeTheOwnerEnds
     const RequestTicket ticket = send(buildVersionRequest(), RequestHandlers());
     device->clearCalls();
     std::vector<Call> flushed;
-    EXPECT_TRUE(link->stop(ticket, [&] {
+    EXPECT_TRUE(link->stop(ticket, [&](const LinkLock&) {
         for (const auto& record : device->calls()) flushed.push_back(record.call);
     }));
     EXPECT_EQ(flushed, (std::vector<Call>{Call::StopInTask, Call::Purge, Call::RestartInTask, Call::ResetDevice}));
-    EXPECT_FALSE(link->commitIfCurrent(ticket, [] {}));
-    EXPECT_FALSE(link->stop(ticket, [] {}));
+    EXPECT_FALSE(link->commitIfCurrent(ticket, [](const LinkLock&) {}));
+    EXPECT_FALSE(link->stop(ticket, [](const LinkLock&) {}));
 }
 
 // After silence, a resend writes the alternative request that a step of the request before set
@@ -211,15 +211,15 @@ TEST_F(RequestLinkAlone, AfterWriteFollowsTheWriteOfTheNextRequestOfItsExchange)
     first.answer = [&](const ReceivedFrame& frame) {
         const CommandFrame next = buildFreeSpaceRequest();
         link->sendNext(frame.ticket, handle, next.length, next.bytes, RequestHandlers(),
-                       [&] { writesSeen = static_cast<int>(device->calls(Call::Write).size()); });
+                       [&](const LinkLock&) { writesSeen = static_cast<int>(device->calls(Call::Write).size()); });
     };
     const RequestTicket ticket = send(buildVersionRequest(), first);
     ASSERT_TRUE(waitUntil([&] { return writesSeen >= 0; }));
     EXPECT_EQ(writesSeen, 2);
 
     bool ran = false;
-    EXPECT_FALSE(
-        link->sendNext(ticket, handle, 7, wireOf(buildVersionRequest()), RequestHandlers(), [&] { ran = true; }));
+    EXPECT_FALSE(link->sendNext(ticket, handle, 7, wireOf(buildVersionRequest()), RequestHandlers(),
+                                [&](const LinkLock&) { ran = true; }));
     EXPECT_FALSE(ran);
     EXPECT_EQ(device->calls(Call::Write).size(), 2u);
 }

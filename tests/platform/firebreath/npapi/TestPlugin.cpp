@@ -21,7 +21,7 @@ void TestPlugin::shutdown() {
 
 FB::JSAPIPtr TestPlugin::createJSAPI() {
     ++createCalls;
-    return boost::make_shared<TestScriptingApi>();
+    return boost::make_shared<TestScriptingApi>(m_host);
 }
 
 namespace {

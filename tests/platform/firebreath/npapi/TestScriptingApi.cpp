@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <thread>
 
-TestScriptingApi::TestScriptingApi() : FB::JSAPIAuto("<test scripting object>") {
+TestScriptingApi::TestScriptingApi(FB::BrowserHostPtr host)
+    : FB::JSAPIAuto("<test scripting object>"), m_host(std::move(host)) {
     registerMethod("echo", FB::make_method(this, &TestScriptingApi::echo));
     registerMethod("typeOf", FB::make_method(this, &TestScriptingApi::typeOf));
     registerMethod("make", FB::make_method(this, &TestScriptingApi::make));
@@ -12,6 +13,7 @@ TestScriptingApi::TestScriptingApi() : FB::JSAPIAuto("<test scripting object>") 
     registerMethod("failPlainly", FB::make_method(this, &TestScriptingApi::failPlainly));
     registerMethod("fire", FB::make_method(this, &TestScriptingApi::fire));
     registerMethod("fireFromThread", FB::make_method(this, &TestScriptingApi::fireFromThread));
+    registerMethod("progressThenDone", FB::make_method(this, &TestScriptingApi::progressThenDone));
     registerProperty("text", FB::make_property(this, &TestScriptingApi::getText, &TestScriptingApi::setText));
     registerProperty("version", FB::make_property(this, &TestScriptingApi::getVersion));
 }
@@ -61,5 +63,16 @@ void TestScriptingApi::fire(const std::string& name) {
 
 void TestScriptingApi::fireFromThread(const std::string& name) {
     std::thread reader([this, name] { fire(name); });
+    reader.join();
+}
+
+void TestScriptingApi::progressThenDone(const std::string& progress, const std::string& done) {
+    const FB::JSAPIPtr self = shared_from_this();
+    std::thread reader([this, self, progress, done] {
+        fire(progress);
+        m_host->ScheduleOnMainThread([this, self, done] {
+            invokeListeners("on" + done, FB::VariantList{done, FB::VariantMap{{"result", "ok"}}});
+        });
+    });
     reader.join();
 }

@@ -99,6 +99,21 @@ TEST_F(BridgeTest, ListenersRunLaterOnTheMainThreadWithTheEventsArguments) {
     EXPECT_EQ(attached.calls.size(), 2u);
 }
 
+// A request's progress is queued per listener, its final event by one main-thread step that calls
+// the listeners itself: through the browser's queue the page still hears them in that order.
+TEST_F(BridgeTest, AQueuedEventReachesThePageBeforeAStepQueuedAfterIt) {
+    ASSERT_TRUE(newInstance());
+    PageListener heard(*m_browser);
+    call("addEventListener", {FakeBrowser::text("onProgress"), heard.value()});
+    call("addEventListener", {FakeBrowser::text("onDone"), heard.value()});
+    call("progressThenDone", {FakeBrowser::text("onProgress"), FakeBrowser::text("onDone")});
+    EXPECT_TRUE(heard.calls.empty());
+    m_browser->pump();
+    EXPECT_EQ(heard.calls,
+              (std::vector<std::string>{"\"onProgress\" {\"result\":\"ok\"}", "\"onDone\" {\"result\":\"ok\"}"}));
+    for (const std::thread::id& thread : heard.threads) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
 TEST_F(BridgeTest, ListenerCallsWithoutAFunctionChangeNothing) {
     ASSERT_TRUE(newInstance());
     EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::nothing(NPVariantType_Null)}),
