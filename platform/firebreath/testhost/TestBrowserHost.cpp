@@ -169,6 +169,11 @@ bool TestBrowserHost::pumpUntil(const std::function<bool()>& condition, std::chr
     }
 }
 
+bool TestBrowserHost::waitForQueuedCall(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_queued.wait_for(lock, timeout, [this] { return !m_queue.empty(); });
+}
+
 void TestBrowserHost::setWindowMode(WindowMode mode) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_windowMode = mode;

@@ -41,6 +41,10 @@ public:
     bool pumpUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+    // Waits, without pumping, until a call from another thread is queued for the main thread;
+    // false when none comes within the time-out, which only guards a broken test.
+    bool waitForQueuedCall(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
     void setWindowMode(WindowMode mode);
     WindowMode windowMode() const;
 
