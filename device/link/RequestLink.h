@@ -27,13 +27,12 @@
 #include "platform/win32/windows.h"
 
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/thread.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -155,9 +154,12 @@ private:
     uint16_t m_altRequestLength = 0;
     LinkCounters m_counters;
     bool m_reading = false;
-    uint64_t m_generation = 0;                 // of the current request
-    uint64_t m_exchange = 0;                   // of the current request
-    std::list<boost::thread> m_readerThreads;  // every run not yet joined; the last is the latest
+    uint64_t m_generation = 0;  // of the current request
+    uint64_t m_exchange = 0;    // of the current request
+    // Every run not yet joined; the last is the latest. The threads are the link's own business:
+    // their header stays out of the many files that include this one.
+    struct ReaderThreads;
+    std::unique_ptr<ReaderThreads> m_readerThreads;
 
     mutable std::mutex m_mutex;
 };
