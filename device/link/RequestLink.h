@@ -44,6 +44,13 @@ const uint8_t ERROR_NO_ANSWER = 1;
 const uint8_t ERROR_READ_FAILED = 2;
 
 // What the link needs of the object it belongs to.
+//
+// | method     | called on          | under           | may block                                 |
+// |------------|--------------------|-----------------|-------------------------------------------|
+// | linkFailed | a reader thread    | the link's lock | no: no wait, no log line, no call of the  |
+// |            |                    |                 | link (its lock is held)                   |
+// | linkLog    | the main thread or | no lock         | yes: it may wait until the main thread    |
+// |            | a reader thread    |                 | has written the line                      |
 class RequestLinkOwner {
 public:
     virtual ~RequestLinkOwner() = default;
@@ -52,7 +59,9 @@ public:
     // no newer request can start before the owner has ended its own state of this one and fired
     // the error; it must not block, log or call the link.
     virtual void linkFailed(const RequestTicket& ticket, uint8_t code) = 0;
-    // One debug line, as a list of parts. Called with no lock held; it may wait for another thread.
+    // One debug line, as a list of parts. Called with no lock held, on the thread that wrote the
+    // request (the main thread for a page call's first write) or on a reader thread; it may wait
+    // for another thread.
     virtual void linkLog(const FB::VariantList& parts) = 0;
 };
 
