@@ -26,9 +26,12 @@ std::vector<uint8_t> freeSpaceAnswer() {
 // time the threads took.
 class LinkSeenFromThePage : public PluginHarness {
 protected:
-    // Moves the clock to the next deadline of a waiting thread and returns it (0 when no thread
-    // came to wait).
-    double advanceToNextDeadline() { return m_manual->advanceToNextDeadline().value_or(0.0); }
+    // Serves the page until a thread waits for a deadline ahead of the clock, then moves the
+    // clock to it and returns it (0 when no thread came to wait).
+    double advanceToNextDeadline() {
+        host->pumpUntil([&] { return m_manual->nextDeadline(std::chrono::milliseconds(0)).has_value(); });
+        return m_manual->advanceToNextDeadline().value_or(0.0);
+    }
 
     // Serves the page until `count` writes have been made.
     bool waitForWrites(size_t count) {
