@@ -7,6 +7,7 @@
 #include "plugin/KestovanOrvekPluginAPI.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/thread/exceptions.hpp>
 
 void KestovanOrvekPlugin::StaticInitialize() {}
 

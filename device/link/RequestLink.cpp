@@ -5,6 +5,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <algorithm>
+#include <list>
 #include <new>
 
 namespace {
@@ -28,7 +29,12 @@ private:
 
 }  // namespace
 
-RequestLink::RequestLink(RequestLinkOwner& owner) : m_owner(owner) {}
+struct RequestLink::ReaderThreads {
+    std::list<boost::thread> runs;
+};
+
+RequestLink::RequestLink(RequestLinkOwner& owner)
+    : m_owner(owner), m_readerThreads(std::make_unique<ReaderThreads>()) {}
 
 RequestLink::~RequestLink() { joinReaderThreads(); }
 
@@ -165,7 +171,7 @@ void RequestLink::shutdown() {
         std::lock_guard<std::mutex> lock(m_mutex);
         const LinkLock held;
         endLocked(held, true, nullptr);
-        if (!m_readerThreads.empty()) m_readerThreads.back().interrupt();
+        if (!m_readerThreads->runs.empty()) m_readerThreads->runs.back().interrupt();
     }
     joinReaderThreads();
 }
@@ -235,9 +241,9 @@ void RequestLink::writeRequest(const RequestTicket& ticket) {
             return;
         }
         const boost::thread::id self = boost::this_thread::get_id();
-        for (auto it = m_readerThreads.begin(); it != m_readerThreads.end();) {
+        for (auto it = m_readerThreads->runs.begin(); it != m_readerThreads->runs.end();) {
             if (it->get_id() != self && it->try_join_for(boost::chrono::milliseconds(0)))
-                it = m_readerThreads.erase(it);
+                it = m_readerThreads->runs.erase(it);
             else
                 ++it;
         }
@@ -245,7 +251,7 @@ void RequestLink::writeRequest(const RequestTicket& ticket) {
         // strongly would keep the owner alive through its own member.
         const boost::weak_ptr<void> life = m_ownerLife;
         const bool lifeSet = m_ownerLifeSet;
-        m_readerThreads.emplace_back([this, life, lifeSet, ticket, rxEvent] {
+        m_readerThreads->runs.emplace_back([this, life, lifeSet, ticket, rxEvent] {
             boost::this_thread::disable_interruption noInterruption;
             boost::shared_ptr<void> owner = life.lock();
             if (lifeSet && !owner) {
@@ -418,7 +424,7 @@ void RequestLink::joinReaderThreads() {
     std::list<boost::thread> threads;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        threads.swap(m_readerThreads);
+        threads.swap(m_readerThreads->runs);
     }
     const boost::thread::id self = boost::this_thread::get_id();
     for (boost::thread& thread : threads) {

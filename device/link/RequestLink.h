@@ -29,13 +29,12 @@
 #include "platform/win32/windows.h"
 
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/thread.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -62,6 +61,13 @@ private:
 typedef std::function<void(const LinkLock& lock)> LockedStep;
 
 // What the link needs of the object it belongs to.
+//
+// | method     | called on          | under           | may block                                 |
+// |------------|--------------------|-----------------|-------------------------------------------|
+// | linkFailed | a reader thread    | the link's lock | no: no wait, no log line, no call of the  |
+// |            |                    |                 | link (its lock is held)                   |
+// | linkLog    | the main thread or | no lock         | yes: it may wait until the main thread    |
+// |            | a reader thread    |                 | has written the line                      |
 class RequestLinkOwner {
 public:
     virtual ~RequestLinkOwner() = default;
@@ -70,7 +76,9 @@ public:
     // the owner judges the failure against its own request before a newer one can start; it must
     // not block, log or call the link (it may queue work for the main thread).
     virtual void linkFailed(const RequestTicket& ticket, uint8_t code, const LinkLock& lock) = 0;
-    // One debug line, as a list of parts. Called with no lock held; it may wait for another thread.
+    // One debug line, as a list of parts. Called with no lock held, on the thread that wrote the
+    // request (the main thread for a page call's first write) or on a reader thread; it may wait
+    // for another thread.
     virtual void linkLog(const FB::VariantList& parts) = 0;
 };
 
@@ -177,9 +185,12 @@ private:
     uint16_t m_altRequestLength = 0;
     LinkCounters m_counters;
     bool m_reading = false;
-    uint64_t m_generation = 0;                 // of the current request
-    uint64_t m_exchange = 0;                   // of the current request
-    std::list<boost::thread> m_readerThreads;  // every run not yet joined; the last is the latest
+    uint64_t m_generation = 0;  // of the current request
+    uint64_t m_exchange = 0;    // of the current request
+    // Every run not yet joined; the last is the latest. The threads are the link's own business:
+    // their header stays out of the many files that include this one.
+    struct ReaderThreads;
+    std::unique_ptr<ReaderThreads> m_readerThreads;
 
     // Guards the members marked "Under m_mutex" and every driver call on the link's handle. Taken
     // with no other lock held; steps under it may post to the browser host's queue.

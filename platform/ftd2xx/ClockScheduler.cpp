@@ -1,6 +1,6 @@
 #include "platform/ftd2xx/ClockScheduler.h"
 
-#include "platform/win32/Clock.h"
+#include "platform/win32/ClockWait.h"
 
 namespace ftd2xx {
 
@@ -18,7 +18,7 @@ void ClockScheduler::runAt(double clockMs, std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) return;
-        m_tasks.emplace(clockMs, std::move(task));
+        m_tasks.emplace(clockMs, Task{std::move(task), std::make_unique<win32::detail::TimedWaitEntry>(clockMs)});
         if (!m_thread.joinable()) m_thread = std::thread(&ClockScheduler::run, this);
     }
     m_changed.notify_all();
@@ -36,17 +36,19 @@ void ClockScheduler::run() {
             m_changed.wait(lock);
             continue;
         }
-        const auto first = m_tasks.begin();
-        const double remaining = first->first - win32::clockNowMs();
-        if (remaining > 0.0) {
-            // Woken early by a new task, a cancel or a stop, the loop looks again.
-            m_changed.wait_for(lock, win32::realDuration(remaining));
+        const double due = m_tasks.begin()->first;
+        // A new earlier task, a cancel or a stop ends the wait early; the loop looks again.
+        if (win32::waitOnClockUntil(m_changed, lock, due,
+                                    [&] { return m_stopping || m_tasks.empty() || m_tasks.begin()->first != due; }))
             continue;
-        }
-        std::function<void()> task = std::move(first->second);
+        const auto first = m_tasks.begin();
+        Task task = std::move(first->second);
         m_tasks.erase(first);
         lock.unlock();
-        task();
+        task.run();
+        // Only now is the delivery over: a stopped clock is not moved on before what it
+        // delivers has arrived.
+        task.due.reset();
         lock.lock();
     }
 }

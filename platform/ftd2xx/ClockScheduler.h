@@ -4,9 +4,12 @@
 // at the same time in the order they were given). A simulated device uses it to send its answer
 // bytes later, in pieces, as a device on a serial line does.
 
+#include "platform/win32/Clock.h"
+
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,7 +32,13 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::multimap<double, std::function<void()>> m_tasks;
+    struct Task {
+        std::function<void()> run;
+        // A task is a deadline of the clock from the moment it is given: a test that moves a
+        // stopped clock to the next deadline sees it before the scheduler's thread waits for it.
+        std::unique_ptr<win32::detail::TimedWaitEntry> due;
+    };
+    std::multimap<double, Task> m_tasks;
     bool m_stopping = false;
     std::thread m_thread;  // started with the first task
 };

@@ -231,10 +231,14 @@ TEST_F(DevicePort, AnEmptySerialNumberClosesTheHeldPortAndIsRefusedWithoutBusy) 
 
 TEST_F(DevicePort, AConnectWhileTheIdentificationRunsIsRefusedAndTheFirstOneConnects) {
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 500));
-    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-    EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
-    EXPECT_EQ(api->connectDevice(""), RESULT_BUSY);
-    EXPECT_TRUE(device->isOpen());  // the refused calls closed nothing
+    {
+        // The answer cannot come before the refused calls, however slowly this thread runs.
+        win32::ScopedManualClock stopped;
+        ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+        EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
+        EXPECT_EQ(api->connectDevice(""), RESULT_BUSY);
+        EXPECT_TRUE(device->isOpen());  // the refused calls closed nothing
+    }
     ASSERT_TRUE(waitForEvent("onDeviceConnected"));
     pumpFor(RESPONSE_TIMEOUT_MS);
     EXPECT_EQ(events("onDeviceConnected").size(), 1u);
@@ -265,10 +269,14 @@ TEST_F(DevicePort, CloseDeviceReturnsTheStatusOfTheClose) {
 TEST_F(DevicePort, CloseDeviceDuringARequestCancelsItQuietly) {
     connect();
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 1500));
-    ASSERT_EQ(api->getFirmwareVersion(), 0u);
-    EXPECT_EQ(api->closeDevice(), FT_OK);
-    EXPECT_FALSE(api->isBusy());
-    EXPECT_FALSE(device->isOpen());
+    {
+        // The answer cannot come before the close, however slowly this thread runs.
+        win32::ScopedManualClock stopped;
+        ASSERT_EQ(api->getFirmwareVersion(), 0u);
+        EXPECT_EQ(api->closeDevice(), FT_OK);
+        EXPECT_FALSE(api->isBusy());
+        EXPECT_FALSE(device->isOpen());
+    }
     pumpFor(2 * RESPONSE_TIMEOUT_MS);
     EXPECT_TRUE(events("onReadFinished").empty());
     EXPECT_TRUE(events("onError").empty());

@@ -1,44 +1,89 @@
-// The request link as the page meets it: writes, resends, the restart, errors and cancels, on the
-// fast clock against a scripted head unit.
+// The request link as the page meets it: writes, resends, the restart, errors and cancels, against
+// a scripted head unit; the schedule of silence on a stopped clock that the test moves, the rest on
+// the fast clock.
 #include "tests/plugin/PluginHarness.h"
 
 #include "device/CommandFrame.h"
 #include "device/FreeSpace.h"
 #include "device/RideSummaries.h"
 
+#include <cmath>
+#include <optional>
+
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
 
-namespace {
+// The page's side of the link on a stopped clock: the test moves it from one waiting thread's
+// deadline to the next, and judges each step by the clock instant it happened at, whatever real
+// time the threads took.
+class LinkSeenFromThePage : public PluginHarness {
+protected:
+    // Serves the page until a thread waits for a deadline ahead of the clock, then moves the
+    // clock to it and returns it (0 when no thread came to wait).
+    double advanceToNextDeadline() {
+        host->pumpUntil([&] { return m_manual->nextDeadline(std::chrono::milliseconds(0)).has_value(); });
+        return m_manual->advanceToNextDeadline().value_or(0.0);
+    }
 
-// One step of the silence rules after the step before: it waited out one whole response timeout
-// (a wait never ends early) and not a second one. The gap is measured per step, so a busy machine's
-// delays do not add up.
-void expectOneTimeoutAfter(double previous, double actual, const char* what) {
-    EXPECT_GE(actual - previous, RESPONSE_TIMEOUT_MS - 5.0) << what;
-    EXPECT_LT(actual - previous, 2.0 * RESPONSE_TIMEOUT_MS) << what;
-}
+    // Serves the page until `count` writes have been made.
+    bool waitForWrites(size_t count) {
+        return host->pumpUntil([&] { return device->calls(Call::Write).size() >= count; });
+    }
 
-}  // namespace
+    // Serves the page until some thread waits for the clock to reach `clockMs`.
+    bool waitingFor(double clockMs) {
+        return host->pumpUntil([&] { return m_manual->awaitDeadline(clockMs, std::chrono::milliseconds(0)); });
+    }
 
-class LinkSeenFromThePage : public PluginHarness {};
+    // Once a thread waits for `clockMs`, moves the clock on to the next deadline, which must be
+    // that one: nothing else may come first.
+    void stepTo(double clockMs) {
+        ASSERT_TRUE(waitingFor(clockMs));
+        EXPECT_EQ(advanceToNextDeadline(), clockMs);
+    }
 
+    // Serves the page and moves the clock from deadline to deadline until `done` holds.
+    bool runClockUntil(const std::function<bool()>& done) {
+        return m_manual->runUntil([&] {
+            host->pump();
+            return done();
+        });
+    }
+
+    // From a whole millisecond on, so that the sums of timeouts the test compares are exact.
+    void stopTheClock() {
+        m_manual.emplace();
+        m_manual->advanceTo(std::ceil(win32::clockNowMs()));
+    }
+
+    std::optional<win32::ScopedManualClock> m_manual;
+};
+
+// On silence every write's reader run waits one whole response timeout, then the next write
+// follows at that very instant: 0, 3, 6 s, the restart at 9 s, the error at 12 s.
 TEST_F(LinkSeenFromThePage, SilenceAfterAConnectResendsTwiceRestartsOnceThenFails) {
     connect();
     responder->setFallback(SimulatedReply::silence());
+    stopTheClock();
+    const double sent = win32::clockNowMs();
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
-    ASSERT_TRUE(waitForEvent("onError"));
-    const double failedAt = win32::clockNowMs();
 
-    std::vector<double> writes = writeTimes();
-    ASSERT_EQ(writes.size(), 4u);
-    expectOneTimeoutAfter(writes[0], writes[1], "first resend");
-    expectOneTimeoutAfter(writes[1], writes[2], "second resend");
-    expectOneTimeoutAfter(writes[2], writes[3], "restart");
-    expectOneTimeoutAfter(writes[3], failedAt, "error");
+    for (size_t write = 2; write <= 4; ++write) {
+        SCOPED_TRACE(write);
+        EXPECT_EQ(advanceToNextDeadline(), sent + (write - 1) * RESPONSE_TIMEOUT_MS);
+        ASSERT_TRUE(waitForWrites(write));
+    }
+    EXPECT_EQ(advanceToNextDeadline(), sent + 4 * RESPONSE_TIMEOUT_MS);
+    ASSERT_TRUE(waitForEvent("onError"));
+    EXPECT_EQ(win32::clockNowMs(), sent + 4 * RESPONSE_TIMEOUT_MS);
+
+    const std::vector<double> expected = {sent, sent + RESPONSE_TIMEOUT_MS, sent + 2 * RESPONSE_TIMEOUT_MS,
+                                          sent + 3 * RESPONSE_TIMEOUT_MS};
+    EXPECT_EQ(writeTimes(), expected);
     const CommandFrame version = buildVersionRequest();
     for (const auto& bytes : device->writes()) EXPECT_EQ(bytes, version.bytes);
 
+    EXPECT_EQ(events("onError").size(), 1u);
     EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_READ_FAILED)));
     EXPECT_EQ(consoleLines("Device not responding"), 4u);
     EXPECT_EQ(consoleLines(".......RESTART READING....... "), 1u);
@@ -46,22 +91,28 @@ TEST_F(LinkSeenFromThePage, SilenceAfterAConnectResendsTwiceRestartsOnceThenFail
     EXPECT_FALSE(api->isBusy());  // cleared before onError was fired
 }
 
+// Before any connect answer the first silence is no answer, after one timeout and without a
+// resend, even when the page cancelled meanwhile.
 TEST_F(LinkSeenFromThePage, SilenceBeforeAnyConnectAnswerIsNoAnswerWithoutResend) {
-    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-    ASSERT_TRUE(waitForEvent("onError"));
-    EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
-    EXPECT_EQ(device->calls(Call::Write).size(), 1u);
-    EXPECT_EQ(consoleLines("Device not responding"), 1u);
-    EXPECT_TRUE(events("onDeviceConnected").empty());
-}
-
-TEST_F(LinkSeenFromThePage, CancelDuringTheFirstWaitStillReportsNoAnswer) {
-    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-    api->cancelReading();
-    EXPECT_FALSE(api->isBusy());
-    ASSERT_TRUE(waitForEvent("onError"));
-    EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
-    EXPECT_EQ(device->calls(Call::Write).size(), 1u);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled during the wait" : "left waiting");
+        if (cancel) startOver();
+        stopTheClock();
+        const double sent = win32::clockNowMs();
+        ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+        if (cancel) {
+            api->cancelReading();
+            EXPECT_FALSE(api->isBusy());
+        }
+        EXPECT_EQ(advanceToNextDeadline(), sent + RESPONSE_TIMEOUT_MS);
+        ASSERT_TRUE(waitForEvent("onError"));
+        EXPECT_EQ(payload("onError"), FB::variant(int16_t(ERROR_NO_ANSWER)));
+        EXPECT_EQ(writeTimes(), std::vector<double>{sent});
+        EXPECT_EQ(consoleLines("Device not responding"), 1u);
+        EXPECT_TRUE(events("onDeviceConnected").empty());
+        m_manual.reset();
+        device->clearCalls();
+    }
 }
 
 TEST_F(LinkSeenFromThePage, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
@@ -135,13 +186,19 @@ TEST_F(LinkSeenFromThePage, ANewRequestOwnsTheLinkWhileAnOlderRunStillWaits) {
     // The first request meets silence; it is cancelled and replaced before its wait runs out.
     responder->enqueue(SimulatedReply::silence());
     responder->enqueue(SimulatedReply::answer(freeSpaceAnswer(), 2000));
+    stopTheClock();
+    const double sent = win32::clockNowMs();
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     api->cancelReading();
     ASSERT_EQ(api->getFreeSpace(), 0u);
-    ASSERT_TRUE(waitForEvent("onReadFinished"));
-    pumpFor(RESPONSE_TIMEOUT_MS);
-    // The old run woke to silence and did nothing: no resend, no error, one answer.
-    EXPECT_EQ(device->calls(Call::Write).size(), 2u);
+    // The answer arrives; the new run's pause ends with the old run's wait.
+    EXPECT_EQ(advanceToNextDeadline(), sent + 2000);
+    ASSERT_TRUE(runClockUntil([&] { return !events("onReadFinished").empty(); }));
+    // Both runs are past their waits: once they have ended, the old one has done nothing, no
+    // resend, no error, and the answer was handled once.
+    m_manual.reset();
+    shutDownPlugin();
+    EXPECT_EQ(writeTimes(), (std::vector<double>{sent, sent}));
     EXPECT_TRUE(events("onError").empty());
     EXPECT_EQ(events("onReadFinished").size(), 1u);
     EXPECT_FALSE(api->isBusy());
@@ -181,20 +238,29 @@ TEST_F(LinkSeenFromThePage, ARequestWithoutAnOpenPortFailsItsWriteAndMeetsSilenc
 
 TEST_F(LinkSeenFromThePage, RideSummaryIsReadOnceTheQueueHoldsStill) {
     connect(0x13);
-    // The chunks must fall between the link's polls; a slower clock gives the simulated line's
-    // own thread room to keep its pace on a busy machine.
-    win32::ScopedClockRate slower(2.0);
     // Two GPS summaries of 20 bytes, trickling in three chunks 800 ms apart.
+    stopTheClock();
+    const double sent = win32::clockNowMs();
     std::vector<uint8_t> records(2 * RIDE_SUMMARY_SIZE_ORVEK_GPS, 0x01);
     const std::vector<uint8_t> wire = answerWire(answerContent(records, 0x20));
     responder->enqueue(SimulatedReply::answer(wire, 100, 3, 800));
     ASSERT_EQ(api->readRideSummary(), 0u);
+    // The first chunk wakes the run, which pauses; the second comes during the pause, the third
+    // during the next one, and the queue holds still over the pause after that.
+    stepTo(sent + 100);
+    ASSERT_TRUE(waitingFor(sent + 100 + QUEUE_POLL_MS));
+    stepTo(sent + 900);
+    stepTo(sent + 1100);
+    ASSERT_TRUE(waitingFor(sent + 1100 + QUEUE_POLL_MS));
+    stepTo(sent + 1700);
+    stepTo(sent + 2100);
+    stepTo(sent + 3100);
     ASSERT_TRUE(waitForEvent("onReadFinished"));
 
     auto reads = device->calls(Call::Read);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].bytes.size(), wire.size());  // all of it, in one read
-    EXPECT_GE(consoleLines("GetQueueStatus = FT_OK, rxBytes = "), 2u);
+    EXPECT_EQ(consoleLines("GetQueueStatus = FT_OK, rxBytes = "), 2u);
     FB::VariantMap result = payload("onReadFinished").convert_cast<FB::VariantMap>();
     EXPECT_EQ(result["result"].convert_cast<FB::VariantList>().size(), 2u);
     // The progress event came first, from inside the page call.

@@ -20,6 +20,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
@@ -568,11 +571,25 @@ TEST_F(RideDownload, ADownloadEndedByThePageEndsQuietly) {
         connect(DEVICE_ORVEK_GPS);
         const GpsImage image = gpsRide(3);
         auto unit = serve(image, DEVICE_ORVEK_GPS);
-        // Page 1 comes late: the page ends the download while the link waits for it.
+        // Page 1 comes late: the page ends the download while the link waits for it. The clock
+        // stands still until the link has stopped, so the late page cannot come first however
+        // slowly this thread runs.
         unit->replaceAnswer(1, SimulatedReply::answer(pageAnswer(1, image.page(1)), 2000));
+        std::optional<win32::ScopedManualClock> stopped(std::in_place);
+        const double sent = win32::clockNowMs();
         ASSERT_EQ(api->readRideDetail(RIDE, 3), 0u);
+        // Page 0 comes at once; once the run's pause is over, it is acknowledged and reported.
+        ASSERT_TRUE(host->pumpUntil(
+            [&] { return stopped->awaitDeadline(sent + QUEUE_POLL_MS, std::chrono::milliseconds(0)); }));
+        stopped->advanceTo(sent + QUEUE_POLL_MS);
         ASSERT_TRUE(waitForEvent("onReadProgress"));
+        // The clock runs on once the link has flushed the device, so that a shutdown's join ends.
+        std::thread release([&] {
+            device->waitForCalls(Call::StopInTask, 1, INFINITE);
+            stopped.reset();
+        });
         row.end();
+        release.join();
         EXPECT_FALSE(api->isBusy());
         EXPECT_FALSE(api->hasEncoder());
         const size_t writes = device->calls(Call::Write).size();

@@ -5,6 +5,7 @@
 #include "platform/firebreath/script_error.h"
 #include "tests/device/VariantPrint.h"
 
+#include <optional>
 #include <thread>
 
 using ftd2xx::Call;
@@ -141,6 +142,8 @@ TEST_F(PageSurface, EventsAreFiredAsOnPlusTheirNameWithTheNameAndThePayload) {
 TEST_F(PageSurface, OneDeviceRequestAtATime) {
     connect();
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 500));
+    // The answer cannot come before the refused calls, however slowly this thread runs.
+    std::optional<win32::ScopedManualClock> stopped(std::in_place);
     ASSERT_EQ(api->getFirmwareVersion(), 0u);
     const std::vector<std::function<uint32_t()>> requests = {
         [&] { return api->connectDevice(TEST_SERIAL); },
@@ -159,6 +162,7 @@ TEST_F(PageSurface, OneDeviceRequestAtATime) {
     EXPECT_EQ(api->GetProperty("version"), FB::variant("1.0.1.8"));
     EXPECT_TRUE(api->isBusy());
 
+    stopped.reset();
     ASSERT_TRUE(waitForEvent("onReadFinished"));
     pumpFor(RESPONSE_TIMEOUT_MS);
     EXPECT_EQ(events("onReadFinished").size(), 1u);

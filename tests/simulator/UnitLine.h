@@ -1,6 +1,6 @@
 // The host's end of the line to a simulated unit, through the driver calls the system makes:
-// write a request, then collect the bytes until one whole answer has arrived. Waits run on the
-// win32 clock, which the tests speed up.
+// write a request, then collect the bytes until one whole answer has arrived, woken by the
+// driver's receive event. Waits run on the win32 clock, which the tests speed up.
 #pragma once
 
 #include "tests/simulator/AnswerWire.h"
@@ -8,9 +8,11 @@
 #include "device/CommandFrame.h"
 #include "platform/ftd2xx/ftd2xx.h"
 #include "platform/win32/Clock.h"
+#include "platform/win32/SyncApi.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +23,11 @@ public:
         std::vector<char> serial(serialNumber.begin(), serialNumber.end());
         serial.push_back('\0');
         m_status = FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &m_handle);
+        if (m_status == FT_OK) FT_SetEventNotification(m_handle, FT_EVENT_RXCHAR, m_arrived);
     }
     ~UnitLine() {
         if (m_status == FT_OK) FT_Close(m_handle);
+        CloseHandle(m_arrived);
     }
     UnitLine(const UnitLine&) = delete;
     UnitLine& operator=(const UnitLine&) = delete;
@@ -59,8 +63,10 @@ public:
                                  m_received.begin() + static_cast<std::ptrdiff_t>(answer->wireLength));
                 return wire;
             }
-            if (win32::clockNowMs() > deadline) return std::nullopt;
-            win32::sleepClock(2.0);
+            const double remaining = deadline - win32::clockNowMs();
+            if (remaining <= 0.0) return std::nullopt;
+            // Bytes that came since the drain have set the event already: the wait ends at once.
+            WaitForSingleObject(m_arrived, static_cast<DWORD>(std::ceil(remaining)));
         }
     }
 
@@ -92,6 +98,7 @@ private:
         m_received.insert(m_received.end(), bytes.begin(), bytes.begin() + read);
     }
 
+    HANDLE m_arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // set by every arrival
     FT_HANDLE m_handle = nullptr;
     FT_STATUS m_status = FT_DEVICE_NOT_OPENED;
     std::vector<uint8_t> m_received;

@@ -1,6 +1,6 @@
 // The request link on its own, with an owner that records what the link tells it, over a
-// simulated port on the fast clock: tickets, the stop and its flush, and resends of the
-// alternative request.
+// simulated port on a stopped clock that the test moves from deadline to deadline: tickets, the
+// stop and its flush, and resends of the alternative request.
 #include "device/link/RequestLink.h"
 
 #include "platform/ftd2xx/ScriptedResponder.h"
@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using ftd2xx::Call;
@@ -62,6 +65,8 @@ protected:
     }
 
     ~RequestLinkAlone() override {
+        // A run may still wait; on the running clock the shutdown's join ends with its wait.
+        m_manual.reset();
         link->shutdown();
         link.reset();
         FT_Close(handle);
@@ -69,21 +74,23 @@ protected:
         ftd2xx::setUsbDevicesEnabled(true);
     }
 
-    // Polls on the test clock; false when the condition still fails after `clockMs`.
-    static bool waitUntil(const std::function<bool()>& condition, double clockMs = 10 * RESPONSE_TIMEOUT_MS) {
-        const double until = win32::clockNowMs() + clockMs;
-        while (!condition()) {
-            if (win32::clockNowMs() >= until) return false;
-            win32::sleepClock(10);
-        }
-        return true;
+    // Moves the stopped clock from one waiting thread's deadline to the next until the condition
+    // holds; false when it does not and nothing waits any more.
+    bool waitUntil(const std::function<bool()>& condition) { return m_manual->runUntil(condition); }
+
+    // Once a thread waits for `clockMs`, moves the clock on to the next deadline, which must be
+    // that one: nothing else may come first.
+    void stepTo(double clockMs) {
+        ASSERT_TRUE(m_manual->awaitDeadline(clockMs));
+        EXPECT_EQ(m_manual->advanceToNextDeadline(), clockMs);
     }
 
     RequestTicket send(const CommandFrame& frame, RequestHandlers handlers) {
         return link->send(handle, frame.length, frame.bytes, std::move(handlers));
     }
 
-    win32::ScopedClockRate m_clock{20.0};
+    win32::ScopedClockRate m_fastClock{20.0};
+    std::optional<win32::ScopedManualClock> m_manual{std::in_place};
     std::shared_ptr<ftd2xx::SimulatedDevice> device = std::make_shared<ftd2xx::SimulatedDevice>(SERIAL, "Head unit");
     std::shared_ptr<ftd2xx::ScriptedResponder> responder = std::make_shared<ftd2xx::ScriptedResponder>();
     FT_HANDLE handle = nullptr;
@@ -136,8 +143,10 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
 // nothing more.
 TEST_F(RequestLinkAlone, SilenceReachesTheOwnerAndAStopFlushesBeforeTheOwnerEndsItsRequest) {
     responder->setFallback(SimulatedReply::silence());
+    const double sent = win32::clockNowMs();
     const RequestTicket unanswered = send(buildVersionRequest(), RequestHandlers());
     ASSERT_TRUE(waitUntil([&] { return !owner.failures().empty(); }));
+    EXPECT_EQ(win32::clockNowMs(), sent + RESPONSE_TIMEOUT_MS);  // one whole timeout, not less
     const auto failures = owner.failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].first, unanswered);
@@ -189,8 +198,11 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
         responder->enqueue(SimulatedReply::answer(versionAnswer()));
         responder->enqueue(SimulatedReply::silence());
         responder->enqueue(SimulatedReply::answer(versionAnswer()));
+        const double sent = win32::clockNowMs();
         send(request, first);
-        ASSERT_TRUE(device->waitForCalls(Call::Write, 3, 20 * RESPONSE_TIMEOUT_MS));
+        stepTo(sent + QUEUE_POLL_MS);                                        // answered: the next request
+        stepTo(sent + QUEUE_POLL_MS + RESPONSE_TIMEOUT_MS);                  // its silence: the resend
+        stepTo(sent + QUEUE_POLL_MS + RESPONSE_TIMEOUT_MS + QUEUE_POLL_MS);  // the resend answered
         const auto writes = device->writes();
         ASSERT_EQ(writes.size(), 3u);
         EXPECT_EQ(writes[1], wireOf(request));
@@ -206,16 +218,19 @@ TEST_F(RequestLinkAlone, AfterWriteFollowsTheWriteOfTheNextRequestOfItsExchange)
     link->markConnected();
     responder->setFallback(SimulatedReply::silence());
     responder->enqueue(SimulatedReply::answer(versionAnswer()));
-    std::atomic<int> writesSeen{-1};
+    std::promise<size_t> writesSeen;
     RequestHandlers first;
     first.answer = [&](const ReceivedFrame& frame) {
         const CommandFrame next = buildFreeSpaceRequest();
         link->sendNext(frame.ticket, handle, next.length, next.bytes, RequestHandlers(),
-                       [&](const LinkLock&) { writesSeen = static_cast<int>(device->calls(Call::Write).size()); });
+                       [&](const LinkLock&) { writesSeen.set_value(device->calls(Call::Write).size()); });
     };
+    const double sent = win32::clockNowMs();
     const RequestTicket ticket = send(buildVersionRequest(), first);
-    ASSERT_TRUE(waitUntil([&] { return writesSeen >= 0; }));
-    EXPECT_EQ(writesSeen, 2);
+    stepTo(sent + QUEUE_POLL_MS);
+    std::future<size_t> seen = writesSeen.get_future();
+    ASSERT_EQ(seen.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(seen.get(), 2u);
 
     bool ran = false;
     EXPECT_FALSE(link->sendNext(ticket, handle, 7, wireOf(buildVersionRequest()), RequestHandlers(),

@@ -69,8 +69,8 @@ TEST(TestBrowserHost, ShutdownReleasesWaitingCallersAndRefusesNewOnes) {
             threw.set_value(true);
         }
     });
-    // Let the worker's call reach the queue, then shut down without pumping it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Once the worker's call is in the queue, shut down without pumping it.
+    EXPECT_TRUE(host->waitUntilQueued(1));
     host->shutdown();
     EXPECT_TRUE(threw.get_future().get());
     waiting.join();

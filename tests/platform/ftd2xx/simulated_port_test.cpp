@@ -181,12 +181,16 @@ TEST_F(SimulatedPort, ReadTakesWhatWaitsAndWaitsOnlyForMissingBytes) {
     EXPECT_GE(win32::clockNowMs() - start, 3000.0);
     EXPECT_EQ(4u, got);
 
-    // Exactly what waits, the way the link reads: no wait at all, even at real time.
-    win32::ScopedClockRate realTime(1.0);
-    m_device->deliver({5, 6});
-    const auto realStart = std::chrono::steady_clock::now();
-    EXPECT_EQ((std::vector<uint8_t>{5, 6}), read(waiting()));
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(1500));
+    // Exactly what waits, the way the link reads: no wait at all. On a stopped clock a read that
+    // waited would never end; the guard only keeps a broken read from hanging the test.
+    {
+        win32::ScopedManualClock stopped;
+        m_device->deliver({5, 6});
+        const uint32_t count = waiting();
+        auto reader = std::async(std::launch::async, [&] { return read(count); });
+        ASSERT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(20)));
+        EXPECT_EQ((std::vector<uint8_t>{5, 6}), reader.get());
+    }
     const auto reads = m_device->calls(Call::Read);
     ASSERT_EQ(2u, reads.size());
     EXPECT_EQ((std::vector<uint32_t>{10, 4}), reads[0].arguments);
@@ -238,14 +242,16 @@ TEST_F(SimulatedPort, AnswersStillOnTheirWayAreLostWhenThePortCloses) {
 }
 
 TEST_F(SimulatedPort, PurgeDoesNotStopAnAnswerTheDeviceIsStillSending) {
-    // At real time, so the purge surely comes while the answer is still on its way.
-    win32::ScopedClockRate realTime(1.0);
+    // On a stopped clock the purge surely comes while the answer is still on its way.
+    win32::ScopedManualClock stopped;
     const FT_HANDLE h = open();
     const HANDLE event = registerEvent();
     m_responder->enqueue(SimulatedReply::answer(ANSWER, 300.0));
+    const double start = win32::clockNowMs();
     ASSERT_EQ(FT_OK, write(REQUEST));
     ASSERT_EQ(FT_OK, FT_Purge(h, FT_PURGE_RX | FT_PURGE_TX));
-    ASSERT_EQ(0u, waiting()) << "the machine is too slow for this test";
+    ASSERT_EQ(0u, waiting());
+    EXPECT_EQ(stopped.advanceToNextDeadline(), start + 300.0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 3000));
     EXPECT_EQ(ANSWER, read(waiting()));
 }

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,25 +36,104 @@ TEST(ClockTest, StaysContinuousAcrossRateChanges) {
 }
 
 TEST(ClockTest, FastClockSleepsInClockMilliseconds) {
-    win32::ScopedClockRate fast(100.0);
-    const auto realStart = std::chrono::steady_clock::now();
+    win32::ScopedClockRate fast(1.0e6);
     const double start = win32::clockNowMs();
     const DWORD tickStart = GetTickCount();
 
-    Sleep(3000);
+    // An hour of the clock: at real time the guard below would give up long before it ends.
+    auto sleeper = std::async(std::launch::async, [] { Sleep(3600000); });
+    ASSERT_EQ(std::future_status::ready, sleeper.wait_for(std::chrono::seconds(20)));
 
-    EXPECT_GE(win32::clockNowMs() - start, 3000.0);
-    EXPECT_GE(GetTickCount() - tickStart, 2999u);
-    // At real time this sleep would take 3 s; anything well below proves the rate applies.
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(2500));
+    EXPECT_GE(win32::clockNowMs() - start, 3600000.0);
+    EXPECT_GE(GetTickCount() - tickStart, 3599999u);
 }
 
 TEST(ClockTest, RaisingTheRateShortensASleepInProgress) {
+    std::optional<win32::ScopedManualClock> stopped(std::in_place);
     auto sleeper = std::async(std::launch::async, [] { Sleep(600000); });
-    // Give the sleeper time to start at real time before the clock speeds up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Once the sleeper is known to the clock it sleeps; the clock runs on at the raised rate.
+    ASSERT_TRUE(stopped->nextDeadline());
     win32::ScopedClockRate fast(1.0e6);
+    stopped.reset();
     EXPECT_EQ(std::future_status::ready, sleeper.wait_for(std::chrono::seconds(20)));
+}
+
+// Every kind of timed wait ends when the stopped clock reaches its deadline, and not a moment
+// before, however long the real wait: the moves of the clock alone decide.
+struct TimedWait {
+    const char* name;
+    std::function<DWORD(HANDLE event, DWORD ms)> wait;
+};
+
+const TimedWait TIMED_WAITS[] = {
+    {"Sleep",
+     [](HANDLE, DWORD ms) {
+         Sleep(ms);
+         return DWORD(WAIT_TIMEOUT);
+     }},
+    {"WaitForSingleObject", [](HANDLE event, DWORD ms) { return WaitForSingleObject(event, ms); }},
+};
+
+TEST(ManualClockTest, AWaitEndsWhenTheClockReachesItsDeadlineAndNotBefore) {
+    for (const TimedWait& kind : TIMED_WAITS) {
+        SCOPED_TRACE(kind.name);
+        win32::ScopedManualClock clock;
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        const double start = win32::clockNowMs();
+        auto waiter = std::async(std::launch::async, [&] {
+            const DWORD result = kind.wait(event, 3000);
+            return std::make_pair(result, win32::clockNowMs());
+        });
+        ASSERT_EQ(clock.nextDeadline(), start + 3000);
+        clock.advanceTo(start + 2999.5);
+        // Still waiting: nothing is due, and the wait is still the next deadline.
+        EXPECT_EQ(clock.nextDeadline(), start + 3000);
+        EXPECT_EQ(std::future_status::timeout, waiter.wait_for(std::chrono::seconds(0)));
+        clock.advanceTo(start + 3000);
+        const auto [result, endedAt] = waiter.get();
+        EXPECT_EQ(result, DWORD(WAIT_TIMEOUT));
+        EXPECT_EQ(endedAt, start + 3000);
+        CloseHandle(event);
+    }
+}
+
+TEST(ManualClockTest, AnEventEndsAWaitWithoutTheClockMoving) {
+    win32::ScopedManualClock clock;
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const double start = win32::clockNowMs();
+    auto waiter = std::async(std::launch::async, [event] { return WaitForSingleObject(event, 3000); });
+    ASSERT_TRUE(clock.nextDeadline());
+    SetEvent(event);
+    EXPECT_EQ(waiter.get(), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(win32::clockNowMs(), start);
+    CloseHandle(event);
+}
+
+TEST(ManualClockTest, RunUntilMovesFromDeadlineToDeadlineUpToTheLast) {
+    win32::ScopedManualClock clock;
+    const double start = win32::clockNowMs();
+    std::mutex mutex;
+    std::vector<std::pair<int, double>> woken;
+    std::vector<std::thread> sleepers;
+    for (int ms : {3000, 1000, 2000}) {
+        sleepers.emplace_back([&, ms] {
+            Sleep(static_cast<DWORD>(ms));
+            std::lock_guard<std::mutex> lock(mutex);
+            woken.emplace_back(ms, win32::clockNowMs());
+        });
+    }
+    const auto all = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return woken.size() == 3;
+    };
+    // Each sleeper must be known to the clock before it moves, or a late one would start later.
+    for (double ms : {1000.0, 2000.0, 3000.0}) ASSERT_TRUE(clock.awaitDeadline(start + ms));
+    ASSERT_TRUE(clock.runUntil(all));
+    for (std::thread& sleeper : sleepers) sleeper.join();
+    // A sleeper goes on once its sleep is over, so the clock may have moved on when it notes the
+    // time; never before its deadline, and never past the last one.
+    for (const auto& [ms, endedAt] : woken) EXPECT_GE(endedAt, start + ms) << ms;
+    EXPECT_EQ(win32::clockNowMs(), start + 3000);
 }
 
 }  // namespace

@@ -507,8 +507,16 @@ bool FakeBrowser::pumpUntil(const std::function<bool()>& condition) {
         pump();
         if (condition()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A queued call wakes this at once; a condition that other threads make true without
+        // queueing anything is looked at again every millisecond.
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
+        m_queued.wait_for(lock, std::chrono::milliseconds(1), [this] { return !m_queue.empty(); });
     }
+}
+
+bool FakeBrowser::waitForQueuedCall() const {
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    return m_queued.wait_for(lock, std::chrono::seconds(30), [this] { return !m_queue.empty(); });
 }
 
 size_t FakeBrowser::queuedCalls() const {
@@ -554,8 +562,11 @@ void FakeBrowser::track(NPObject* object, bool alive) {
 }
 
 void FakeBrowser::enqueue(void (*func)(void*), void* data) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_queue.emplace_back(func, data);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_queue.emplace_back(func, data);
+    }
+    m_queued.notify_all();
 }
 
 void FakeBrowser::recordException(const std::string& message) {

@@ -10,6 +10,7 @@
 #include "platform/firebreath/npapi/NpapiAbi.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -59,8 +60,11 @@ public:
 
     // Main-thread queue.
     int pump();
+    // Pumps until the condition holds; false after 30 s, which only guards a broken test.
     bool pumpUntil(const std::function<bool()>& condition);
     size_t queuedCalls() const;
+    // Waits, without pumping, until a call is queued; false after 30 s (a guard, as above).
+    bool waitForQueuedCall() const;
 
     // Records.
     std::vector<std::string> exceptions() const;
@@ -90,6 +94,7 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::deque<std::pair<void (*)(void*), void*>> m_queue;
+    mutable std::condition_variable_any m_queued;
     std::set<NPObject*> m_live;
     std::vector<std::string> m_exceptions;
     std::vector<std::string> m_consoleLines;

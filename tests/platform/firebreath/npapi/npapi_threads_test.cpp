@@ -55,9 +55,8 @@ TEST_F(BridgeTest, DestroyReleasesAThreadWaitingForTheMainThread) {
             outcome = e.what();
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (m_browser->queuedCalls() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_EQ(m_browser->queuedCalls(), 1u);
+    EXPECT_TRUE(m_browser->waitForQueuedCall());
+    EXPECT_EQ(m_browser->queuedCalls(), 1u);
     destroyInstance();  // the browser has not run the call yet, and now never will for this instance
     reader.join();
     EXPECT_EQ(outcome, "The browser host has shut down");
