@@ -49,7 +49,7 @@ fit_files "$data" 2
 
 echo "=== end to end: the interactive demo, as a rider clicks through it"
 XDG_DATA_HOME=$demo_data \
-  KESTOVAN_SIMULATED_UNITS="gps:SIMGPS002,pace=fast;orvek1:SIMORV002,pace=fast;orvek1:SIMLOST02,pace=fast,drop=1x9" \
+  KESTOVAN_SIMULATED_UNITS="gps:SIMGPS002,pace=fast;orvek1:SIMORV002,pace=fast;orvek1:SIMLOST02,pace=fast,silent=4-7,drop=1x9" \
   E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh tests/browser/demo.html \
   | tee "$demo_out" | grep -v '^CONSOLE: SAVED '
 fit_files "$demo_data" 2
