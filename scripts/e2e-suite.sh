@@ -3,10 +3,13 @@
 # simulated head units of both models (surface.html), two plugin elements on one page
 # (two-objects.html), then the interactive demo driven through its buttons (demo.html), and every
 # FIT file that the downloads wrote through the outside checker.
-# Needs the plain build and the checker (scripts/test.sh makes both).
+# Needs the plain build and the checker (scripts/test.sh makes both). Each page names the simulated
+# units it expects in its head, and scripts/e2e.sh starts them; units set in the caller's
+# environment would replace them, so they are dropped here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+unset KESTOVAN_SIMULATED_UNITS
 
 data=$(mktemp -d)
 demo_data=$(mktemp -d)
@@ -35,22 +38,19 @@ fit_files() {
 }
 
 echo "=== end to end: the bridge on its own"
-env -u KESTOVAN_SIMULATED_UNITS bash scripts/e2e.sh tests/browser/bridge.html
+bash scripts/e2e.sh tests/browser/bridge.html
 
 echo "=== end to end: the page surface against simulated head units"
-KESTOVAN_SIMULATED_UNITS="gps:SIMGPS001,pace=fast;orvek1:SIMORV001,pace=fast;gps:SIMSILENT1,silent=1-" \
-  E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh tests/browser/surface.html
+bash scripts/e2e.sh tests/browser/surface.html
 
 echo "=== end to end: two plugin elements on one page share the driver"
-KESTOVAN_SIMULATED_UNITS="gps:SIMTWO001" bash scripts/e2e.sh tests/browser/two-objects.html
+bash scripts/e2e.sh tests/browser/two-objects.html
 
 echo "=== end to end: the FIT files the downloads wrote"
 fit_files "$data" 2
 
 echo "=== end to end: the interactive demo, as a rider clicks through it"
-XDG_DATA_HOME=$demo_data \
-  KESTOVAN_SIMULATED_UNITS="gps:SIMGPS002,pace=fast;orvek1:SIMORV002,pace=fast;orvek1:SIMLOST02,pace=fast,silent=4-7,drop=1x9" \
-  E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh tests/browser/demo.html \
+XDG_DATA_HOME=$demo_data bash scripts/e2e.sh tests/browser/demo.html \
   | tee "$demo_out" | grep -v '^CONSOLE: SAVED '
 fit_files "$demo_data" 2
 # The page prints each file it offered to save as a console line "SAVED name base64" (kept out of

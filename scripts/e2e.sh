@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # e2e.sh PAGE.html: runs one end-to-end page in the test browser under a virtual X display, with the
 # module on the browser's plugin path. Builds nothing: run scripts/build.sh plain first.
-# BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS the page's time.
+# A page names what it needs in its head: the simulated units it expects,
+#   <meta name="simulated-units" content="gps:SIMGPS001,pace=fast">
+# (used when KESTOVAN_SIMULATED_UNITS is not set; syntax at the top of simulator/UnitListParser.h),
+# and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">.
+# BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS overrides the
+# page's time (default 60000).
 # Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +30,16 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   exit 3
 fi
 
+# page_meta NAME: the content of the page's <meta name="NAME" content="..."> (empty when it has none).
+page_meta() {
+  sed -n "s/.*<meta name=\"$1\" content=\"\([^\"]*\)\".*/\1/p" "$page" | head -n 1
+}
+if [ -z "${KESTOVAN_SIMULATED_UNITS+set}" ]; then
+  units=$(page_meta simulated-units)
+  [ -z "$units" ] || export KESTOVAN_SIMULATED_UNITS=$units
+fi
+page_time=$(page_meta page-time-ms)
+
 # QtWebKit reads only these folders for plugins (not recursively) and needs a real X display.
 export QTWEBKIT_PLUGIN_PATH=$plugins
 unset QT_QPA_PLATFORM MOZ_PLUGIN_PATH
@@ -33,9 +48,9 @@ trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 
-echo "e2e: $page"
+echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}"
 set +e
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --timeout "${E2E_TIMEOUT_MS:-60000}"
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
 status=$?
 set -e
 echo "e2e: test browser exit status $status"

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libboost-dev libboost-thread-dev libboost-filesystem-dev
   libftdi1-dev
+  python3
   qtbase5-dev libqt5webkit5 libqt5webkit5-dev xvfb xauth libx11-dev
 )
 # Node.js runs the outside FIT checker; a machine that already has node and npm keeps its own.

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-// Header and payload as they lie after the frame check (no doubles, no sum).
+// Header and payload as they lie after the frame check (no doubles, no sum). The payload goes in
+// byte by byte: a range insert of an empty payload draws the compiler's bounds warning.
 inline std::vector<uint8_t> answerContent(const std::vector<uint8_t>& payload, uint8_t command = 0x00,
                                           uint8_t attribute = 0x20) {
     std::vector<uint8_t> frame = {FRAME_DLE,
@@ -16,7 +17,7 @@ inline std::vector<uint8_t> answerContent(const std::vector<uint8_t>& payload, u
                                   attribute,
                                   static_cast<uint8_t>(payload.size() & 0xFF),
                                   static_cast<uint8_t>(payload.size() >> 8)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    for (uint8_t byte : payload) frame.push_back(byte);
     return frame;
 }
 

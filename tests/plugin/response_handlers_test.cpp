@@ -26,19 +26,6 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
 typedef std::optional<FB::VariantMap> (*FixedDecoder)(const uint8_t*, uint32_t);
 typedef FB::VariantMap (*ListDecoder)(const uint8_t*, uint32_t);
 
-// Header and payload of an answer, as answerContent builds them; byte by byte, which keeps
-// the compiler's bounds warning about an empty range insert quiet.
-std::vector<uint8_t> contentOf(const std::vector<uint8_t>& payload, uint8_t command, uint8_t attribute = 0x20) {
-    std::vector<uint8_t> frame = {FRAME_DLE,
-                                  FRAME_STX,
-                                  command,
-                                  attribute,
-                                  static_cast<uint8_t>(payload.size() & 0xFF),
-                                  static_cast<uint8_t>(payload.size() >> 8)};
-    for (uint8_t byte : payload) frame.push_back(byte);
-    return frame;
-}
-
 FB::variant decoded(FixedDecoder decoder, const std::vector<uint8_t>& content) {
     const auto map = decoder(content.data(), static_cast<uint32_t>(content.size()));
     return map ? FB::variant(*map) : FB::variant();
@@ -63,7 +50,7 @@ std::vector<Request> requests() {
     std::vector<Request> list;
     auto add = [&](const char* name, uint32_t (KestovanOrvekPluginAPI::*method)(), CommandFrame frame,
                    std::vector<uint8_t> payload, auto orvekDecoder, auto gpsDecoder) {
-        const std::vector<uint8_t> content = contentOf(payload, frame.bytes[FRAME_COMMAND_OFFSET]);
+        const std::vector<uint8_t> content = answerContent(payload, frame.bytes[FRAME_COMMAND_OFFSET]);
         list.push_back({name, method, frame, content, decoded(orvekDecoder, content), decoded(gpsDecoder, content)});
     };
     std::vector<uint8_t> systemInfo = pattern(60, 0x41);
@@ -123,8 +110,8 @@ TEST_F(ResponseHandlers, TheFirstPayloadByteOfTheConnectAnswerNamesTheModel) {
         {"0x14", versionAnswer(0x14), DEVICE_ORVEK_GPS},
         {"0xFF", versionAnswer(0xFF), DEVICE_ORVEK_GPS},
         // With no payload the byte read is the sum: 0x00 + 0x12 + 0 + 0, then 0x00 + 0x20 + 0 + 0.
-        {"no payload, sum 0x12", answerWire(contentOf({}, 0x00, 0x12)), DEVICE_ORVEK_1},
-        {"no payload, sum 0x20", answerWire(contentOf({}, 0x00, 0x20)), DEVICE_ORVEK_GPS},
+        {"no payload, sum 0x12", answerWire(answerContent({}, 0x00, 0x12)), DEVICE_ORVEK_1},
+        {"no payload, sum 0x20", answerWire(answerContent({}, 0x00, 0x20)), DEVICE_ORVEK_GPS},
     };
     EXPECT_EQ(plugin->deviceModel(), 0);
     EXPECT_FALSE(plugin->connected());
@@ -205,7 +192,6 @@ TEST_F(ResponseHandlers, AnswersAreReadWithinTheirLength) {
         std::vector<uint8_t> payload;
         FB::variant expected;  // empty: onError 2
     };
-    auto answer = [](const std::vector<uint8_t>& payload, uint8_t command) { return contentOf(payload, command); };
     const std::vector<uint8_t> oneAndAHalfSensors = pattern(ANT_SENSOR_SIZE_ORVEK_GPS + 14, 0x03);
     const std::vector<uint8_t> oneAndAHalfRides = pattern(RIDE_SUMMARY_SIZE_ORVEK_GPS + 10, 0x21);
     const Row rows[] = {
@@ -215,18 +201,18 @@ TEST_F(ResponseHandlers, AnswersAreReadWithinTheirLength) {
         {"user information, 132 bytes", &KestovanOrvekPluginAPI::getUserInfo, pattern(132, 0x10), {}},
         {"GPS system information, 59 bytes", &KestovanOrvekPluginAPI::getSystemInfo, pattern(59, 0x41), {}},
         {"one sensor and a half", &KestovanOrvekPluginAPI::getAntInfo, oneAndAHalfSensors,
-         decoded(decodeAntSensorsOrvekGps, answer(oneAndAHalfSensors, CMD_GET_ANT_INFO))},
+         decoded(decodeAntSensorsOrvekGps, answerContent(oneAndAHalfSensors, CMD_GET_ANT_INFO))},
         {"one ride and a half", &KestovanOrvekPluginAPI::readRideSummary, oneAndAHalfRides,
-         decoded(decodeRideSummariesOrvekGps, answer(oneAndAHalfRides, CMD_GET_RIDE_SUMMARY))},
+         decoded(decodeRideSummariesOrvekGps, answerContent(oneAndAHalfRides, CMD_GET_RIDE_SUMMARY))},
         {"free space under another command byte",
          &KestovanOrvekPluginAPI::getFreeSpace,
          {0x10, 0x27, 0x20, 0x4E},
-         decoded(decodeFreeSpace, answer({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE))},
+         decoded(decodeFreeSpace, answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const bool fails = row.expected.empty();
-        const std::vector<uint8_t> wire = answerWire(contentOf(row.payload, 0x13));
+        const std::vector<uint8_t> wire = answerWire(answerContent(row.payload, 0x13));
         const FB::variant got = ask(row.method, wire, fails ? "onError" : "onReadFinished");
         if (fails) {
             EXPECT_EQ(got, FB::variant(int16_t(ERROR_READ_FAILED)));
@@ -242,8 +228,9 @@ TEST_F(ResponseHandlers, AnswersAreReadWithinTheirLength) {
     EXPECT_EQ(events("onReadFinished").size(), 3u);
     // The first generation's system information is shorter: 31 bytes are a whole record there.
     connectWith(versionAnswer(0x12));
-    EXPECT_EQ(ask(&KestovanOrvekPluginAPI::getSystemInfo, answerWire(contentOf(pattern(31, 0x41), 0x03))),
-              decoded(decodeSystemInfoOrvek, contentOf(pattern(31, 0x41), 0x03)));
-    EXPECT_EQ(ask(&KestovanOrvekPluginAPI::getSystemInfo, answerWire(contentOf(pattern(30, 0x41), 0x03)), "onError"),
-              FB::variant(int16_t(ERROR_READ_FAILED)));
+    EXPECT_EQ(ask(&KestovanOrvekPluginAPI::getSystemInfo, answerWire(answerContent(pattern(31, 0x41), 0x03))),
+              decoded(decodeSystemInfoOrvek, answerContent(pattern(31, 0x41), 0x03)));
+    EXPECT_EQ(
+        ask(&KestovanOrvekPluginAPI::getSystemInfo, answerWire(answerContent(pattern(30, 0x41), 0x03)), "onError"),
+        FB::variant(int16_t(ERROR_READ_FAILED)));
 }

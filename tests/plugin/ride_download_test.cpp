@@ -5,8 +5,10 @@
 #include "tests/plugin/RideUnit.h"
 
 #include "tests/device/VariantPrint.h"
+#include "tests/fitconv/support/Base64Text.h"
 #include "tests/fitconv/support/RideImage.h"
 #include "tests/platform/fit/support/FitCheck.h"
+#include "tests/platform/fit/support/FitWalker.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
 
@@ -18,7 +20,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <iterator>
 
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
@@ -28,33 +29,6 @@ namespace {
 
 constexpr uint32_t SERIAL = 0x0BADCAFE;
 constexpr uint16_t RIDE = 5;
-
-std::vector<uint8_t> decodeBase64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        const size_t value = alphabet.find(c);
-        if (value == std::string::npos) {
-            ADD_FAILURE() << "not Base64: '" << c << "'";
-            return {};
-        }
-        bits = (bits << 6) | static_cast<uint32_t>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<uint8_t>(bits >> count));
-        }
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> fileBytes(const boost::filesystem::path& file) {
-    std::ifstream in(file.string(), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8_t> pagesOf(const RideImage& image) {
     return std::vector<uint8_t>(image.at(0), image.at(0) + image.size());
@@ -235,11 +209,11 @@ protected:
         EXPECT_EQ(files[0].filename().string(), name);
         const FB::VariantMap result = payload("onReadFinished").convert_cast<FB::VariantMap>();
         EXPECT_EQ(result.size(), 1u);
-        const std::vector<uint8_t> onDisk = fileBytes(files[0]);
+        const std::vector<uint8_t> onDisk = readFileBytes(files[0].string());
         EXPECT_GT(onDisk.size(), 14u);
         const std::string text = result.at("result").convert_cast<std::string>();
         EXPECT_EQ(text.size() % 4, 0u);  // padded with "=", one line
-        EXPECT_EQ(decodeBase64(text), onDisk);
+        EXPECT_EQ(fromBase64(text), onDisk);
         if (!testsupport::fitCheckSetOrSkip()) return {};
         FitCheckReport report = runFitCheck(files[0].string());
         EXPECT_TRUE(report.passed()) << report.output;

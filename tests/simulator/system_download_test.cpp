@@ -13,8 +13,10 @@
 #include "platform/ftd2xx/UsbDevices.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CrtTime.h"
+#include "tests/fitconv/support/Base64Text.h"
 #include "tests/fitconv/support/FitTime.h"
 #include "tests/platform/fit/support/FitCheck.h"
+#include "tests/platform/fit/support/FitWalker.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
 
@@ -22,8 +24,6 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,23 +32,6 @@ namespace {
 
 using namespace simulator;
 using testsupport::FitCheckReport;
-
-std::vector<uint8_t> decodeBase64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        if (c == '=') break;
-        bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<uint8_t>(bits >> count));
-        }
-    }
-    return bytes;
-}
 
 // A page's plugin object on the test host, with listeners for the events a download fires.
 class SystemDownload : public ::testing::Test {
@@ -151,7 +134,7 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile) {
         SCOPED_TRACE("ride " + std::to_string(i));
         const uint16_t pages = rides[i].convert_cast<FB::VariantMap>().at("detailDataBlocks").convert_cast<uint16_t>();
         const size_t progressBefore = events("onReadProgress").size();
-        const std::vector<uint8_t> fit = decodeBase64(download(i, pages));
+        const std::vector<uint8_t> fit = testsupport::fromBase64(download(i, pages));
         ASSERT_FALSE(fit.empty());
         EXPECT_EQ(progressBefore + pages, events("onReadProgress").size()) << "one progress event a numbered page";
 
@@ -160,8 +143,7 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile) {
                                  std::to_string(ride.start.year % 100) + "_" + std::to_string(ride.start.hour) + "-" +
                                  std::to_string(ride.start.minute) + "-" + std::to_string(ride.start.second) + ".fit";
         const boost::filesystem::path file = outputFolder() / name;
-        std::ifstream in(file.string(), std::ios::binary);
-        EXPECT_EQ(fit, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        EXPECT_EQ(fit, testsupport::readFileBytes(file.string()));
         if (!testsupport::fitCheckSetOrSkip()) continue;
         const FitCheckReport report = testsupport::runFitCheck(file.string());
         EXPECT_TRUE(report.passed()) << report.output;

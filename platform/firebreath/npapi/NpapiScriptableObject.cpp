@@ -49,6 +49,35 @@ FB::JSObjectPtr listenerFunction(const FB::VariantList& args) {
 
 }  // namespace
 
+// What a page call (a method, a property read or write) does around its body: the releases that
+// other threads parked are done first, the plugin's side is held for the whole call (a page
+// function it runs may remove the element and so the instance), a call on an object the browser
+// has cut loose fails, and every error reaches the page as an exception.
+class NpapiScriptableObject::PageCall {
+public:
+    explicit PageCall(NPObject* object) : m_object(object), m_self(static_cast<NpapiScriptableObject*>(object)) {
+        NpapiBrowser::drainReleases();
+        m_host = m_self->m_host;
+        m_api = m_self->m_api;
+    }
+
+    // Runs body(self, host, api); true, as the browser expects once the call was made.
+    template <typename Body>
+    bool run(Body body) {
+        reportErrors(m_object, [&] {
+            if (!m_host || !m_api) throw FB::script_error("The plugin is gone");
+            body(*m_self, *m_host, *m_api);
+        });
+        return true;
+    }
+
+private:
+    NPObject* m_object;
+    NpapiScriptableObject* m_self;
+    NpapiBrowserHostPtr m_host;
+    FB::JSAPIPtr m_api;
+};
+
 NPClass* NpapiScriptableObject::npClass() {
     if (g_class.structVersion == 0) {
         NPClass npClass = {};
@@ -112,26 +141,20 @@ bool NpapiScriptableObject::hasMethod(NPObject* object, NPIdentifier name) {
 
 bool NpapiScriptableObject::invoke(NPObject* object, NPIdentifier name, const NPVariant* args, uint32_t count,
                                    NPVariant* result) {
-    NpapiBrowser::drainReleases();
-    auto* self = static_cast<NpapiScriptableObject*>(object);
+    PageCall call(object);
     if (!result) return false;
     setVoid(result);
-    // Held for the whole call: a page function it runs may remove the element and so the instance.
-    NpapiBrowserHostPtr host = self->m_host;
-    FB::JSAPIPtr api = self->m_api;
-    reportErrors(object, [&] {
-        if (!host || !api) throw FB::script_error("The plugin is gone");
+    return call.run([&](NpapiScriptableObject& self, NpapiBrowserHost& host, FB::JSAPI& api) {
         const std::string method = NpapiBrowser::identifierName(name);
         FB::VariantList list;
         if (args) {
             list.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) list.push_back(NpapiValues::toVariant(*host, args[i]));
+            for (uint32_t i = 0; i < count; ++i) list.push_back(NpapiValues::toVariant(host, args[i]));
         }
         FB::variant answer =
-            isListenerMethod(method) ? self->callListenerMethod(method, list) : api->Invoke(method, list);
-        NpapiValues::toNPVariant(*host, answer, *result);
+            isListenerMethod(method) ? self.callListenerMethod(method, list) : api.Invoke(method, list);
+        NpapiValues::toNPVariant(host, answer, *result);
     });
-    return true;
 }
 
 FB::variant NpapiScriptableObject::callListenerMethod(const std::string& name, const FB::VariantList& args) {
@@ -187,30 +210,21 @@ bool NpapiScriptableObject::hasProperty(NPObject* object, NPIdentifier name) {
 }
 
 bool NpapiScriptableObject::getProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
-    NpapiBrowser::drainReleases();
-    auto* self = static_cast<NpapiScriptableObject*>(object);
+    PageCall call(object);
     if (!result) return false;
     setVoid(result);
-    NpapiBrowserHostPtr host = self->m_host;
-    FB::JSAPIPtr api = self->m_api;
-    reportErrors(object, [&] {
-        if (!host || !api) throw FB::script_error("The plugin is gone");
-        FB::variant value = api->GetProperty(NpapiBrowser::identifierName(name));
-        NpapiValues::toNPVariant(*host, value, *result);
+    return call.run([&](NpapiScriptableObject&, NpapiBrowserHost& host, FB::JSAPI& api) {
+        FB::variant value = api.GetProperty(NpapiBrowser::identifierName(name));
+        NpapiValues::toNPVariant(host, value, *result);
     });
-    return true;
 }
 
 bool NpapiScriptableObject::setProperty(NPObject* object, NPIdentifier name, const NPVariant* value) {
-    NpapiBrowser::drainReleases();
-    auto* self = static_cast<NpapiScriptableObject*>(object);
-    NpapiBrowserHostPtr host = self->m_host;
-    FB::JSAPIPtr api = self->m_api;
-    reportErrors(object, [&] {
-        if (!host || !api || !value) throw FB::script_error("The plugin is gone");
-        api->SetProperty(NpapiBrowser::identifierName(name), NpapiValues::toVariant(*host, *value));
+    PageCall call(object);
+    return call.run([&](NpapiScriptableObject&, NpapiBrowserHost& host, FB::JSAPI& api) {
+        if (!value) throw FB::script_error("The plugin is gone");
+        api.SetProperty(NpapiBrowser::identifierName(name), NpapiValues::toVariant(host, *value));
     });
-    return true;
 }
 
 bool NpapiScriptableObject::removeProperty(NPObject*, NPIdentifier) { return false; }

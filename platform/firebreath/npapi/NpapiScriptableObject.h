@@ -27,6 +27,8 @@ public:
     static bool isListenerMethod(const std::string& name);
 
 private:
+    class PageCall;
+
     NpapiScriptableObject() = default;
 
     // NPClass callbacks.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -118,4 +119,35 @@ TEST_F(BridgeTest, APageObjectDroppedOnAnotherThreadIsReleasedOnTheMainThread) {
     EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper) << "released off the main thread";
     m_browser->pump();
     EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper - 1);
+}
+
+// Every kind of page call first lets go of what other threads dropped, and each of them fails on a
+// scripting object the browser has cut loose, with the page told why.
+TEST_F(BridgeTest, EachKindOfPageCallReleasesParkedObjectsFirstAndFailsOnceCutLoose) {
+    ASSERT_TRUE(newInstance());
+    struct Kind {
+        const char* name;
+        std::function<std::string()> make;
+    };
+    const Kind kinds[] = {
+        {"method", [this] { return call("echo", {FakeBrowser::integer(1)}); }},
+        {"property read", [this] { return get("text"); }},
+        {"property write", [this] { return set("text", FakeBrowser::text("x")); }},
+    };
+    NPVariant arrayValue;
+    ASSERT_TRUE(m_browser->getProperty(m_browser->window(), "Array", &arrayValue));
+    NPObject* arrayObject = arrayValue.value.objectValue;
+    FakeBrowser::releaseVariant(arrayValue);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        FB::JSObjectPtr held = plugin()->host()->getDOMWindow()->getProperty<FB::JSObjectPtr>("Array");
+        const uint32_t heldByTheWrapper = arrayObject->referenceCount;
+        std::thread([dropped = std::move(held)]() mutable { dropped.reset(); }).join();
+        EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper);
+        EXPECT_EQ(kind.make().rfind("throws", 0), std::string::npos);
+        EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper - 1) << "the call let go of it";
+    }
+    NPObject* object = scriptable();
+    object->_class->invalidate(object);
+    for (const Kind& kind : kinds) EXPECT_EQ(kind.make(), "throws: The plugin is gone") << kind.name;
 }
