@@ -5,11 +5,7 @@
 
 var Demo = (function () {
   var RESULT_BUSY = 20;
-  var ERROR_NO_ANSWER = 1;
-  // The plugin clears its busy flag just after it has queued the event that ends a request, so a
-  // request started from that event's handler may be refused as busy for a moment: try again.
-  var BUSY_RETRY_MS = 50;
-  var BUSY_TRIES = 40;
+  var ERROR_WORDS = { 1: "the head unit does not answer", 2: "reading failed" };
   var EVENTS = ["onDeviceList", "onDeviceConnected", "onReadProgress", "onReadFinished", "onError"];
 
   var plugin = null;
@@ -26,9 +22,7 @@ var Demo = (function () {
 
   function dispatch(name, payload) {
     if (name === "onReadProgress" && progress) progress(payload.progress);
-    if (name === "onError") {
-      show("error " + payload + (payload === ERROR_NO_ANSWER ? ": the head unit does not answer" : ": reading failed"));
-    }
+    if (name === "onError") show("error: " + errorText(payload));
     var handler = waiting[name];
     if (handler) {
       Object.keys(waiting).forEach(function (n) { if (waiting[n] === handler) delete waiting[n]; });
@@ -44,21 +38,29 @@ var Demo = (function () {
     show("plugin " + plugin.version + " ready");
   }
 
-  // Starts a device request and hands `then` the event that ends it (name and payload), or a null
-  // name and the plugin's status when the request could not be sent.
+  // What went wrong, in words and with its number: an onError code, or the status of a call that
+  // sent nothing.
+  function errorText(code) { return (ERROR_WORDS[code] || "unknown error") + " (error " + code + ")"; }
+  function statusText(status) {
+    return (status === RESULT_BUSY ? "another request is running" : "the driver refused it") + " (status " + status + ")";
+  }
+
+  // Starts a device request and hands `then` the event that ends it: its name and payload, for
+  // onError the error in words. When the request could not be sent: a null name, the words why and
+  // the call's status. A request started from the handler of the event that ended the one before
+  // is accepted, so nothing here waits or tries again.
   function request(what, call, names, onProgress, then) {
-    var tries = 0;
-    (function attempt() {
-      var status = call();
-      if (status === RESULT_BUSY && ++tries < BUSY_TRIES) return setTimeout(attempt, BUSY_RETRY_MS);
-      if (status !== 0) {
-        show(what + " not sent: " + (status === RESULT_BUSY ? "the head unit is busy" : "status " + status));
-        return then(null, status);
-      }
-      // Handlers never run inside the call that fired their event, so this is in time.
-      progress = onProgress;
-      once(names, function (name, payload) { progress = null; then(name, payload); });
-    })();
+    var status = call();
+    if (status !== 0) {
+      show(what + " not sent: " + statusText(status));
+      return then(null, statusText(status), status);
+    }
+    // Handlers never run inside the call that fired their event, so this is in time.
+    progress = onProgress;
+    once(names, function (name, payload) {
+      progress = null;
+      then(name, name === "onError" ? errorText(payload) : payload);
+    });
   }
 
   function listDevices(then) {
@@ -71,13 +73,16 @@ var Demo = (function () {
     plugin.getDeviceList();
   }
 
+  // Each of the requests below ends in then(value) when it succeeded, or then(null, why) with the
+  // reason in words.
   function connect(serial, then) {
     show("connecting to " + serial);
     request("connect", function () { return plugin.connectDevice(serial); }, ["onDeviceConnected", "onError"], null,
-      function (name, payload) {
+      function (name, payload, status) {
         // A port that would not open leaves the plugin busy until the device is closed.
-        if (name === null && payload !== RESULT_BUSY) plugin.closeDevice();
-        then(name === "onDeviceConnected");
+        if (name === null && status !== RESULT_BUSY) plugin.closeDevice();
+        if (name === "onDeviceConnected") then(true);
+        else then(null, payload);
       });
   }
 
@@ -94,41 +99,49 @@ var Demo = (function () {
     show("cancelled");
   }
 
-  // The connected unit's name, serial number and firmware: {name, serialNumber, firmware}, or null.
+  // The connected unit's name, serial number and firmware: {name, serialNumber, firmware}.
   function unitInfo(then) {
     var ended = ["onReadFinished", "onError"];
     request("system information", function () { return plugin.getSystemInfo(); }, ended, null, function (name, info) {
-      if (name !== "onReadFinished") return then(null);
+      if (name !== "onReadFinished") return then(null, info);
       request("firmware version", function () { return plugin.getFirmwareVersion(); }, ended, null,
         function (name, version) {
-          if (name !== "onReadFinished") return then(null);
+          if (name !== "onReadFinished") return then(null, version);
           then({ name: info.result.deviceName, serialNumber: info.result.serialNumber,
                  firmware: version.result.join(".") });
         });
     });
   }
 
+  // The stored rides, a list of the unit's summaries.
   function readRides(then) {
     request("ride list", function () { return plugin.readRideSummary(); }, ["onReadFinished", "onError"], null,
       function (name, payload) {
-        var rides = name === "onReadFinished" && Array.isArray(payload.result) ? payload.result : [];
+        if (name !== "onReadFinished") return then(null, payload);
+        var rides = Array.isArray(payload.result) ? payload.result : [];
         show(rides.length + " rides stored");
         then(rides);
       });
   }
 
+  // The bytes that Base64 text stands for: three per quad, less one per padding sign.
+  function byteCount(base64) {
+    var padding = /={0,2}$/.exec(base64)[0].length;
+    return Math.floor(base64.length / 4) * 3 - padding;
+  }
+
   // Downloads ride `index` of `pages` pages (the summary's detailDataBlocks). onProgress(done,
   // total) follows the pages: each progress event tells how many are still to come, the final page
-  // counted, so a ride has pages + 1 in all. `then` gets the FIT file as Base64, or null.
+  // counted, so a ride has pages + 1 in all. `then` gets the FIT file as Base64.
   function download(index, pages, onProgress, then) {
     var total = pages + 1;
     var toGo = function (left) { onProgress(Math.min(total, Math.max(0, total - left)), total); };
     onProgress(0, total);
     request("ride " + index, function () { return plugin.readRideDetail(index, pages); },
       ["onReadFinished", "onError"], toGo, function (name, payload) {
-        if (name !== "onReadFinished") return then(null);
+        if (name !== "onReadFinished") return then(null, payload);
         onProgress(total, total);
-        show("ride " + index + " downloaded: FIT file of " + Math.floor(payload.result.length * 3 / 4) + " bytes");
+        show("ride " + index + " downloaded: FIT file of " + byteCount(payload.result) + " bytes");
         then(payload.result);
       });
   }
@@ -159,6 +172,6 @@ var Demo = (function () {
   }
 
   return { attach: attach, show: show, listDevices: listDevices, connect: connect, close: close, cancel: cancel,
-           unitInfo: unitInfo, readRides: readRides, download: download, startText: startText,
-           durationText: durationText, distanceText: distanceText, fileName: fileName };
+           unitInfo: unitInfo, readRides: readRides, download: download, byteCount: byteCount,
+           startText: startText, durationText: durationText, distanceText: distanceText, fileName: fileName };
 })();

@@ -44,11 +44,15 @@ function later(ms, then) { setTimeout(then, ms); }
 var PLUGIN_EVENTS = ["onDeviceList", "onDeviceConnected", "onReadProgress", "onReadFinished", "onError"];
 var framesListening = 0;
 function recordEvents(plugin, ready) {
-  var seen = [];
+  var seen = [], pending = [];
   function listen() {
     PLUGIN_EVENTS.forEach(function (name) {
       plugin.addEventListener(name, function (eventName, payload) {
-        seen.push({ name: name, eventName: eventName, payload: payload, args: arguments.length });
+        var event = { name: name, eventName: eventName, payload: payload, args: arguments.length };
+        seen.push(event);
+        var due = pending.filter(function (p) { return p.name === name; });
+        pending = pending.filter(function (p) { return p.name !== name; });
+        due.forEach(function (p) { p.then(event); });
       }, false);
     });
     if (ready) ready();
@@ -68,6 +72,9 @@ function recordEvents(plugin, ready) {
     of: function (name, from) {
       return seen.slice(from || 0).filter(function (e) { return e.name === name; });
     },
+    // Calls then(event) from the listener itself when the next event of that name comes in: a step
+    // acts at that very point of a request, before the browser runs anything else.
+    onNext: function (name, then) { pending.push({ name: name, then: then }); },
     // Calls then() with the first event of one of `names` after position `from`, or with null.
     waitFor: function (names, from, then) {
       var hit = null;

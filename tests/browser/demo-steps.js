@@ -1,0 +1,264 @@
+// The steps that click through the interactive demo (demo/index.html) as a rider would, shared by
+// the end-to-end pages that drive it in a frame of theirs with the id "demo". Load it after
+// harness.js; a page calls runDemo with its steps.
+"use strict";
+
+// The simulated units' rides start RIDE_APART_S apart.
+var RIDE_APART_S = 2 * 86400 + 3 * 3600 + 17 * 60 + 23;
+var DATA_URL_PREFIX = "data:application/octet-stream;base64,";
+var page, events;
+
+function byId(id) { return page.getElementById(id); }
+function click(id) { byId(id).click(); }
+function rideRows() { return byId("rideRows").rows; }
+function twoDigits(n) { return (n < 10 ? "0" : "") + n; }
+function startOf(unit, index) {
+  var t = new Date(unit.firstStart + index * RIDE_APART_S * 1000);
+  return t.getUTCFullYear() + "-" + twoDigits(t.getUTCMonth() + 1) + "-" + twoDigits(t.getUTCDate()) + " " +
+         twoDigits(t.getUTCHours()) + ":" + twoDigits(t.getUTCMinutes());
+}
+function secondsOf(text) {
+  var parts = /^(\d+):(\d\d):(\d\d)$/.exec(text);
+  return parts ? Number(parts[1]) * 3600 + Number(parts[2]) * 60 + Number(parts[3]) : null;
+}
+function kilometresOf(text) {
+  var parts = /^(\d+\.\d\d) km$/.exec(text);
+  return parts ? Number(parts[1]) : null;
+}
+// The last ride list the plugin handed the demo since `from`.
+function rideListSince(from) {
+  var lists = events.of("onReadFinished", from).filter(function (e) { return Array.isArray(e.payload.result); });
+  return lists.length ? lists[lists.length - 1].payload.result : [];
+}
+
+// The values the progress bar shows from the moment of the call until stop(), which gives them
+// and the bar's maximum then.
+function watchProgress() {
+  var bar = byId("progress"), shown = [];
+  function note(records) {
+    records.forEach(function (r) { if (r.attributeName === "value") shown.push(Number(r.oldValue)); });
+  }
+  var observer = new MutationObserver(note);
+  observer.observe(bar, { attributes: true, attributeOldValue: true });
+  return function stop() {
+    // Changes not yet delivered to the observer would be lost with it.
+    note(observer.takeRecords());
+    observer.disconnect();
+    // Each record holds the value before a change: the first is the bar before the download.
+    shown.push(Number(bar.getAttribute("value")));
+    return { shown: shown.slice(1), max: Number(bar.getAttribute("max")) };
+  };
+}
+
+function visible(id) { return byId(id).style.display !== "none"; }
+function demoLog() { return byId("log").textContent; }
+function ridesStatus() { return byId("ridesStatus").textContent; }
+// Which of the page's buttons can be pressed: the unit's, the ride list's, Cancel and every Download.
+function enabled() {
+  var on = function (button) { return !button.disabled; };
+  return { connect: on(byId("connect")), close: on(byId("close")), rides: on(byId("rides")), cancel: on(byId("cancel")),
+           downloads: Array.prototype.map.call(byId("rideRows").querySelectorAll("button"), on) };
+}
+function allOf(count, value) {
+  var list = [];
+  for (var i = 0; i < count; i++) list.push(value);
+  return list;
+}
+
+// With no unit connected nothing that needs one can be pressed, and a click on "Read the rides
+// again" sends nothing: the device list asked for after it comes back with no request's event
+// before it (the module's events reach the page in the order they were fired).
+function whileDisconnected(when) {
+  return { name: "nothing that needs a unit " + when, run: function (next) {
+    var state = enabled();
+    check(when + ": the ride list cannot be read", state.rides, false);
+    check(when + ": nothing to disconnect or cancel", [state.close, state.cancel], [false, false]);
+    check(when + ": no download shown", [visible("download"), byId("saveLink")], [false, null]);
+    var from = events.seen.length;
+    click("rides");
+    click("list");
+    events.waitFor(["onDeviceList"], from, function (list) {
+      if (!truthy(when + ": the device list came", list)) return next();
+      var before = events.seen.slice(from, events.seen.indexOf(list)).map(function (e) { return e.name; });
+      check(when + ": the click on the ride list sent no request", before, []);
+      check(when + ": the page says nothing of a ride list", ridesStatus(), "");
+      next();
+    });
+  } };
+}
+
+// "Find head units" offers every unit of the page.
+function findUnits(units) {
+  return { name: "find the head units", run: function (next) {
+    click("list");
+    waitFor(function () { return byId("devices").options.length === units.length; }, function () {
+      var values = Array.prototype.map.call(byId("devices").options, function (o) { return o.value; });
+      check("the units to choose from", values.sort(), units.map(function (u) { return u.serial; }).sort());
+      next();
+    });
+  } };
+}
+
+// The steps for one unit: {serial, name, firmware, firstStart (of its first ride, UTC), ride (the
+// one to download), file (its name) or fails (the words of the error that ends its download),
+// listFails (those of the error that ends its first ride list, when it has one)}.
+function useUnit(unit) {
+  var state = {};
+  // Also when another unit was connected and a ride of it downloaded: the click leaves nothing of
+  // it on screen, and the page says that it is connecting while the unit takes its time to answer.
+  function connectAndList(next) {
+    state.from = events.seen.length;
+    byId("devices").value = unit.serial;
+    click("connect");
+    check(unit.serial + ": connecting is shown", byId("unit").textContent.indexOf("Connecting to " + unit.serial), 0);
+    check(unit.serial + ": no rides, bar or file left from before",
+          [rideRows().length, visible("download"), byId("saveLink"), ridesStatus()], [0, false, null, ""]);
+    var connecting = enabled();
+    check(unit.serial + ": while connecting only Disconnect can be pressed",
+          [connecting.connect, connecting.close, connecting.rides, connecting.cancel], [false, true, false, false]);
+    waitFor(function () { return rideRows().length > 0 || ridesStatus().indexOf("not read") >= 0; }, function () {
+      if (!unit.listFails) return checkList(next);
+      // The error shows beside the ride list, which can be asked for again.
+      check(unit.serial + ": the ride list says why it was not read", ridesStatus(),
+            "The ride list was not read: " + unit.listFails + ".");
+      check(unit.serial + ": the ride list can be asked for again", enabled().rides, true);
+      click("rides");
+      check(unit.serial + ": reading it again is shown", ridesStatus(), "Reading the ride list\u2026");
+      waitFor(function () { return rideRows().length > 0; }, function () { checkList(next); });
+    });
+  }
+  function checkList(next) {
+    var unitText = byId("unit").textContent;
+    check(unit.serial + ": the unit's name", unitText.indexOf(unit.name + " \u00b7") === 0, true);
+    check(unit.serial + ": its firmware", unitText.indexOf("firmware " + unit.firmware) >= 0, true);
+    state.rides = rideListSince(state.from);
+    check(unit.serial + ": one row per stored ride", rideRows().length, state.rides.length);
+    Array.prototype.forEach.call(rideRows(), function (row, i) {
+      var ride = state.rides[i] || {}, text = function (k) { return row.cells[k].textContent; };
+      var name = unit.serial + " ride " + i;
+      check(name + ": start", text(0), startOf(unit, i));
+      check(name + ": duration", secondsOf(text(1)), ride.rideDuration);
+      var km = kilometresOf(text(2));
+      check(name + ": distance to the shown hundredth", km !== null && Math.abs(km - ride.rideDistance / 1e6) < 0.0051,
+            true);
+      // A rider's pace: the distance and the duration are read in the right units.
+      var kmh = km / (secondsOf(text(1)) / 3600);
+      check(name + ": a cycling pace (" + kmh.toFixed(1) + " km/h)", kmh > 10 && kmh < 45, true);
+    });
+    var ready = enabled();
+    check(unit.serial + ": with the list in, everything but Cancel can be pressed",
+          [ready.connect, ready.close, ready.rides, ready.cancel, ready.downloads],
+          [true, true, true, false, allOf(rideRows().length, true)]);
+    check(unit.serial + ": nothing said beside the list", ridesStatus(), "");
+    next();
+  }
+  // The unit's ride to download: its row, its summary, its page count and the words the bar
+  // starts with; null (after a failed check) when it is not listed.
+  function rideToDownload() {
+    var row = rideRows()[unit.ride], ride = state.rides[unit.ride];
+    if (!truthy(unit.serial + ": the ride to download is listed", row && ride)) return null;
+    return { row: row, ride: ride, pages: ride.detailDataBlocks + 1, label: "Ride of " + startOf(unit, unit.ride) + ": " };
+  }
+  // Once a download has ended: Download and "Read the rides again" can be pressed again, Cancel not.
+  function checkEnded(how) {
+    var after = enabled();
+    check(unit.serial + ": after the download " + how + ", the buttons are back",
+          [after.cancel, after.rides, after.downloads], [false, true, allOf(rideRows().length, true)]);
+  }
+  // Cancelled as the first page comes in: the bar keeps what came and says that it was cancelled.
+  function cancelDownload(next) {
+    var target = rideToDownload();
+    if (!target) return next();
+    events.onNext("onReadProgress", function () {
+      click("cancel");
+      var done = Number(byId("progress").getAttribute("value"));
+      check(unit.serial + ": the bar keeps its pages and says cancelled", byId("progressText").textContent,
+            target.label + done + " of " + target.pages + " pages, cancelled");
+      check(unit.serial + ": the bar keeps its length", Number(byId("progress").getAttribute("max")), target.pages);
+      check(unit.serial + ": no file offered after Cancel", byId("saveLink"), null);
+      checkEnded("was cancelled");
+      next();
+    });
+    target.row.querySelector("button").click();
+  }
+  // A second click on a Download button while one runs starts nothing: the buttons are off, the
+  // bar goes on for the first ride, and the page tries no request that the module would refuse.
+  function downloadRide(next) {
+    var target = rideToDownload();
+    if (!target) return next();
+    var stop = watchProgress(), logFrom = demoLog().length, label = target.label;
+    target.row.querySelector("button").click();
+    var running = enabled();
+    check(unit.serial + ": while it runs only Cancel and Disconnect can be pressed",
+          [running.connect, running.close, running.rides, running.cancel, running.downloads],
+          [false, true, false, true, allOf(rideRows().length, false)]);
+    Array.prototype.forEach.call(rideRows(), function (other) { other.querySelector("button").click(); });
+    check(unit.serial + ": the bar names its ride", byId("progressText").textContent.indexOf(label), 0);
+    waitFor(function () { return byId("saveLink") !== null; }, function () {
+      var bar = stop(), pages = target.pages, shown = bar.shown;
+      check(unit.serial + ": the bar counts every page", bar.max, pages);
+      check(unit.serial + ": the bar starts empty", shown[0], 0);
+      check(unit.serial + ": the bar ends full", shown[shown.length - 1], pages);
+      check(unit.serial + ": the bar only moves forward", shown.every(function (v, i) {
+        return i === 0 || v >= shown[i - 1];
+      }), true);
+      check(unit.serial + ": the bar moved page by page", shown.filter(function (v) { return v > 0 && v < pages; })
+            .length, pages - 1);
+      check(unit.serial + ": the bar says the ride came", byId("progressText").textContent,
+            label + pages + " of " + pages + " pages, downloaded");
+      check(unit.serial + ": no request was refused", demoLog().substring(logFrom).indexOf("not sent"), -1);
+      var link = byId("saveLink");
+      check(unit.serial + ": the file's name", link.getAttribute("download"), unit.file);
+      var href = link.getAttribute("href");
+      if (check(unit.serial + ": a data URL", href.indexOf(DATA_URL_PREFIX), 0)) {
+        var base64 = href.substring(DATA_URL_PREFIX.length), bytes = base64Bytes(base64) || [];
+        checkFitText(unit.serial + " saved file", base64);
+        pageLog.call(console, "SAVED " + link.getAttribute("download") + " " + base64);
+        check(unit.serial + ": the log counts the file's bytes",
+              demoLog().indexOf("FIT file of " + bytes.length + " bytes", logFrom) > 0, true);
+        check(unit.serial + ": the size and the copy in the data folder beside the link", byId("storedAt").textContent,
+              " (" + bytes.length + " bytes). The module has already stored it as " + unit.file +
+              " in your data folder ($XDG_DATA_HOME/Selvantrix, else ~/.local/share/Selvantrix).");
+      }
+      checkEnded("came");
+      next();
+    });
+  }
+  // The error shows beside the download it ended, in words and with its code.
+  function failedDownload(next) {
+    var target = rideToDownload();
+    if (!target) return next();
+    var text = function () { return byId("progressText").textContent; };
+    target.row.querySelector("button").click();
+    waitFor(function () { return text().indexOf("not downloaded") >= 0; }, function () {
+      var done = Number(byId("progress").getAttribute("value"));
+      check(unit.serial + ": the bar says why the ride did not come", text(),
+            target.label + done + " of " + target.pages + " pages, not downloaded: " + unit.fails);
+      check(unit.serial + ": no file offered after the error", byId("saveLink"), null);
+      checkEnded("failed");
+      next();
+    });
+  }
+  function disconnect(next) {
+    click("close");
+    check(unit.serial + ": no unit shown after disconnecting", byId("unit").textContent, "No head unit connected.");
+    check(unit.serial + ": no rides, bar or file shown after disconnecting",
+          [rideRows().length, visible("download"), byId("saveLink")], [0, false, null]);
+    next();
+  }
+  return {
+    connect: { name: unit.serial + ": connect, name and ride list", run: connectAndList },
+    cancel: { name: unit.serial + ": a download cancelled", run: cancelDownload },
+    download: { name: unit.serial + ": download with progress and the file to save", run: downloadRide },
+    failedDownload: { name: unit.serial + ": a download that fails", run: failedDownload },
+    disconnect: { name: unit.serial + ": disconnect", run: disconnect }
+  };
+}
+
+// Once the demo has loaded and its plugin's events are recorded, runs the steps that steps() gives.
+function runDemo(steps) {
+  window.onload = function () {
+    page = document.getElementById("demo").contentDocument;
+    events = recordEvents(page.getElementById("plugin"), function () { runSteps(steps()); });
+  };
+}
