@@ -16,7 +16,7 @@ inline std::vector<uint8_t> answerContent(const std::vector<uint8_t>& payload, u
                                   attribute,
                                   static_cast<uint8_t>(payload.size() & 0xFF),
                                   static_cast<uint8_t>(payload.size() >> 8)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    for (uint8_t byte : payload) frame.push_back(byte);
     return frame;
 }
 
