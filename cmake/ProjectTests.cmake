@@ -31,6 +31,18 @@ else()
   endif()
 endif()
 
+# Every test source includes <gtest/gtest.h>, whose parse outweighs most tests; many also use
+# boost::make_shared and <future>. They are compiled once, into the precompiled header of an empty
+# test binary, and each test binary reuses that. The owner is an executable so that it is compiled
+# position-independent the way executables are, and it carries only the definitions that every
+# test binary has as well: GCC ignores a precompiled header built with a definition the including
+# file lacks, Clang refuses one built for other code.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/PrecompiledTestHeader.cpp
+     CONTENT "// The precompiled header of the test binaries is built with this empty source.\n")
+add_executable(test_precompiled_header EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/generated/PrecompiledTestHeader.cpp)
+target_link_libraries(test_precompiled_header PRIVATE Boost::headers GTest::gtest GTest::gtest_main Threads::Threads)
+target_precompile_headers(test_precompiled_header PRIVATE <gtest/gtest.h> <boost/make_shared.hpp> <future>)
+
 # add_project_test(NAME SOURCES... LIBS ...): one GoogleTest binary registered with ctest.
 # Each binary stands on its own: what a test depends on (a time zone, a data folder, the FIT
 # checker) it sets or knows itself. ctest runs them in a zone far from any a test assumes, so one
@@ -39,6 +51,7 @@ function(add_project_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM test_precompiled_header)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=Pacific/Auckland")
 endfunction()
