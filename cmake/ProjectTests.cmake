@@ -1,6 +1,14 @@
 # FIT_CHECK: the path of the outside FIT checker (fitcheck.mjs). Tests that read their FIT files
-# back through it skip those steps, saying why, while it is empty; scripts/build.sh always sets it.
-set(FIT_CHECK "" CACHE FILEPATH "Path of the outside FIT checker, fitcheck.mjs (empty: the steps that need it are skipped)")
+# back through it skip those steps, saying why, while it is empty. Left unset, the checker that
+# scripts/install-fitcheck.sh puts into build/fitcheck of this checkout is taken when it is there;
+# -DFIT_CHECK= (empty) leaves it out. The path, and node's, are built into the test binaries, so a
+# binary run on its own checks its files the same way as under ctest.
+if(NOT DEFINED CACHE{FIT_CHECK} AND EXISTS "${PROJECT_SOURCE_DIR}/build/fitcheck/fitcheck.mjs")
+  set(FIT_CHECK_FOUND "${PROJECT_SOURCE_DIR}/build/fitcheck/fitcheck.mjs")
+else()
+  set(FIT_CHECK_FOUND "")
+endif()
+set(FIT_CHECK "${FIT_CHECK_FOUND}" CACHE FILEPATH "Path of the outside FIT checker, fitcheck.mjs (empty: the steps that need it are skipped)")
 set(FIT_CHECK_NOT_SET "FIT_CHECK is not set: the test steps that read FIT files through the outside checker are skipped")
 if(FIT_CHECK STREQUAL "")
   message(STATUS ${FIT_CHECK_NOT_SET})
@@ -10,17 +18,40 @@ if(FIT_CHECK STREQUAL "")
     add_test(NAME fit_checker COMMAND ${CMAKE_COMMAND} -E echo ${FIT_CHECK_NOT_SET})
     set_tests_properties(fit_checker PROPERTIES SKIP_REGULAR_EXPRESSION "FIT_CHECK is not set")
   endif()
-elseif(NOT EXISTS "${FIT_CHECK}")
-  message(WARNING "FIT_CHECK names no file: ${FIT_CHECK}; the tests that need the checker fail until "
-                  "it is there (scripts/install-fitcheck.sh installs it into build/fitcheck)")
+else()
+  message(STATUS "FIT checker: ${FIT_CHECK}")
+  if(NOT EXISTS "${FIT_CHECK}")
+    message(WARNING "FIT_CHECK names no file: ${FIT_CHECK}; the tests that need the checker fail until "
+                    "it is there (scripts/install-fitcheck.sh installs it into build/fitcheck)")
+  endif()
+  # By its full path: a test run with an empty environment has no PATH to find it by.
+  find_program(NODE_EXECUTABLE node)
+  if(NOT NODE_EXECUTABLE)
+    message(WARNING "node is not found: the tests that run the FIT checker fail until it is there")
+  endif()
 endif()
 
+# Every test source includes <gtest/gtest.h>, whose parse outweighs most tests; many also use
+# boost::make_shared and <future>. They are compiled once, into the precompiled header of an empty
+# test binary, and each test binary reuses that. The owner is an executable so that it is compiled
+# position-independent the way executables are, and it carries only the definitions that every
+# test binary has as well: GCC ignores a precompiled header built with a definition the including
+# file lacks, Clang refuses one built for other code.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/PrecompiledTestHeader.cpp
+     CONTENT "// The precompiled header of the test binaries is built with this empty source.\n")
+add_executable(test_precompiled_header EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/generated/PrecompiledTestHeader.cpp)
+target_link_libraries(test_precompiled_header PRIVATE Boost::headers GTest::gtest GTest::gtest_main Threads::Threads)
+target_precompile_headers(test_precompiled_header PRIVATE <gtest/gtest.h> <boost/make_shared.hpp> <future>)
+
 # add_project_test(NAME SOURCES... LIBS ...): one GoogleTest binary registered with ctest.
-# Tests run from the build tree in one time zone, and find the FIT checker through FIT_CHECK.
+# Each binary stands on its own: what a test depends on (a time zone, a data folder, the FIT
+# checker) it sets or knows itself. ctest runs them in a zone far from any a test assumes, so one
+# that forgets to set its own fails here and not only on someone else's machine.
 function(add_project_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM test_precompiled_header)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;FIT_CHECK=${FIT_CHECK}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=Pacific/Auckland")
 endfunction()

@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
 # build.sh FLAVOUR: configures and builds the tree into build/FLAVOUR.
-# FLAVOUR is plain, asan (AddressSanitizer + UndefinedBehaviorSanitizer) or tsan (ThreadSanitizer).
+# FLAVOUR is plain (GCC, optimised as a release is, with line tables), asan (GCC,
+# AddressSanitizer + UndefinedBehaviorSanitizer) or tsan (Clang, ThreadSanitizer). Between them
+# both compilers and an optimised build are seen: some warnings appear only with one compiler, or
+# only once the optimiser inlines.
 # The tests always get the outside FIT checker of this checkout (build/fitcheck, installed by
 # scripts/install-fitcheck.sh): where it is missing, the tests that need it fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-plain}
+# The sanitizer builds at -O1 with line tables only: quick to build, still fast to run, and enough
+# for sanitizer reports.
 case "$flavour" in
-  plain) sanitize="" ;;
-  asan) sanitize="address" ;;
-  tsan) sanitize="thread" ;;
+  plain) compiler=(gcc g++) type=Release flags="-g1" sanitize="" ;;
+  asan) compiler=(gcc g++) type="" flags="-O1 -g1" sanitize="address" ;;
+  tsan) compiler=(clang clang++) type="" flags="-O1 -g1" sanitize="thread" ;;
   *) echo "build.sh: unknown flavour $flavour" >&2; exit 2 ;;
 esac
 
+# A build folder keeps the compiler it was first configured with: one made with the other compiler
+# is started afresh.
+cache="build/$flavour/CMakeCache.txt"
+if [ -f "$cache" ] && [ "$(basename "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")")" != "${compiler[1]}" ]; then
+  rm -rf "build/$flavour"
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
-# -O1 with line tables only: quick to build, still fast to run, and enough for sanitizer reports.
-cmake -S . -B "build/$flavour" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" -DSANITIZE="$sanitize" \
+cmake -S . -B "build/$flavour" -DCMAKE_C_COMPILER="${compiler[0]}" -DCMAKE_CXX_COMPILER="${compiler[1]}" \
+  -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_FLAGS="$flags" -DSANITIZE="$sanitize" \
   -DFIT_CHECK="$(pwd)/build/fitcheck/fitcheck.mjs" >/dev/null
 cmake --build "build/$flavour" -j "$jobs"

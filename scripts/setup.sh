@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake pkg-config
+  g++ clang libclang-rt-dev make cmake pkg-config
   libgtest-dev libgmock-dev
   libboost-dev libboost-thread-dev libboost-filesystem-dev
   libftdi1-dev

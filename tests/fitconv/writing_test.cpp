@@ -185,8 +185,8 @@ TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWas) {
     for (size_t i = 0; i < 3 * 128; ++i) image.setSample(i, sample(static_cast<uint8_t>(60 + i % 100)));
     const std::vector<uint8_t> header = systemInfoHeader(20, SERIAL);
     FitFileEncoderOrvekGps first(3, &m_host);
-    const WrittenRide ride = writeRide(first, image, header);
-    const std::vector<uint8_t> earlier = readFileBytes(ride.file);
+    const std::string file = writeFile(first, image, header);
+    const std::vector<uint8_t> earlier = readFileBytes(file);
     ASSERT_GT(earlier.size(), 8192u);  // more than one buffer of the file stream
 
     FitFileEncoderOrvekGps again(3, &m_host);
@@ -201,7 +201,7 @@ TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(consoleLines("Error writing the FIT file: ").size(), 1u);  // the page's developer learns why
     EXPECT_EQ(again.getFitSize(), 0u);
     EXPECT_EQ(again.getBase64Data(), "");
-    EXPECT_EQ(readFileBytes(ride.file), earlier);
+    EXPECT_EQ(readFileBytes(file), earlier);
     EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
 }
 

@@ -45,19 +45,18 @@ inline std::optional<WireAnswer> readWireAnswer(const std::vector<uint8_t>& wire
 
     WireAnswer answer;
     uint8_t sum = 0;
-    uint8_t header[4];
-    for (uint8_t& byte : header) {
-        byte = next();
+    const auto summed = [&]() {
+        const uint8_t byte = next();
         sum = static_cast<uint8_t>(sum + byte);
-    }
+        return byte;
+    };
+    answer.command = summed();
+    answer.attribute = summed();
+    const uint8_t lengthLow = summed();
+    const uint8_t lengthHigh = summed();
     if (!complete) return std::nullopt;
-    answer.command = header[0];
-    answer.attribute = header[1];
-    answer.payload.resize(static_cast<size_t>(header[2] | header[3] << 8));
-    for (uint8_t& byte : answer.payload) {
-        byte = next();
-        sum = static_cast<uint8_t>(sum + byte);
-    }
+    answer.payload.resize(static_cast<size_t>(lengthLow | lengthHigh << 8));
+    for (uint8_t& byte : answer.payload) byte = summed();
     answer.sentSum = next();
     if (!complete) return std::nullopt;
     answer.computedSum = sum;

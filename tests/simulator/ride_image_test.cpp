@@ -180,7 +180,7 @@ std::vector<LayoutCase> layoutCases() {
 
 std::vector<uint8_t> timeMark(const std::vector<uint8_t>& date) {
     std::vector<uint8_t> mark{0x01};
-    mark.insert(mark.end(), date.begin(), date.end());
+    for (uint8_t byte : date) mark.push_back(byte);
     return mark;
 }
 

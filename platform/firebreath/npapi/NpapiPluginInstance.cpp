@@ -7,7 +7,7 @@
 #include <boost/make_shared.hpp>
 
 NpapiPluginInstance::NpapiPluginInstance(NPP instance, const std::string& mimetype)
-    : m_instance(instance), m_mimetype(mimetype), m_host(boost::make_shared<NpapiBrowserHost>(instance)) {
+    : m_mimetype(mimetype), m_host(boost::make_shared<NpapiBrowserHost>(instance)) {
     m_plugin = getFactoryInstance()->createPlugin(mimetype);
     m_plugin->SetHost(m_host);
 

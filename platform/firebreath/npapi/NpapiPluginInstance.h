@@ -26,7 +26,6 @@ public:
 private:
     NPObject* scriptableObject();
 
-    NPP m_instance;
     std::string m_mimetype;
     NpapiBrowserHostPtr m_host;
     FB::PluginCorePtr m_plugin;

@@ -1,5 +1,7 @@
 // The set-up every encoder test shares: a test browser host whose console records the encoder's
-// lines, and a per-user data folder of its own (XDG_DATA_HOME) that the FIT files go to.
+// lines, a per-user data folder of its own (XDG_DATA_HOME) that the FIT files go to, and the
+// Berlin time zone, whatever the machine's: the FIT epoch is midnight local standard time, so the
+// expected timestamps hold in that zone only.
 #pragma once
 
 #include "fitconv/FitFileEncoder.h"
@@ -43,14 +45,20 @@ class EncoderTest : public ::testing::Test {
 protected:
     boost::filesystem::path outputFolder() const { return m_dataHome.path() / "Selvantrix"; }
 
-    // Feeds the image and the header, writes the file and checks it; fails the test on the way
-    // when a step fails.
-    WrittenRide writeRide(FitFileEncoder& encoder, const RideImage& image, const std::vector<uint8_t>& header) {
-        WrittenRide ride;
+    // Feeds the image and the header and writes the file; returns its path. Fails the test on the
+    // way when a step fails.
+    std::string writeFile(FitFileEncoder& encoder, const RideImage& image, const std::vector<uint8_t>& header) {
         EXPECT_TRUE(image.feed(encoder));
         encoder.setHeader(header.data());
         EXPECT_TRUE(encoder.writeFitFile());
-        ride.file = (outputFolder() / (encoder.getFileName() + ".fit")).string();
+        return (outputFolder() / (encoder.getFileName() + ".fit")).string();
+    }
+
+    // writeFile, then the file checked by the outside checker (callers skip without one first) and
+    // walked.
+    WrittenRide writeRide(FitFileEncoder& encoder, const RideImage& image, const std::vector<uint8_t>& header) {
+        WrittenRide ride;
+        ride.file = writeFile(encoder, image, header);
         ride.report = runFitCheck(ride.file);
         EXPECT_TRUE(ride.report.passed()) << ride.report.output;
         ride.walked = walkFitFile(ride.file);
@@ -68,6 +76,7 @@ protected:
         return lines;
     }
 
+    ScopedTimeZone m_zone{"Europe/Berlin"};
     TempDir m_dataHome;
     ScopedVariable m_dataHomeVariable{"XDG_DATA_HOME", m_dataHome.path().string()};
     FB::TestBrowserHostPtr m_testHost = boost::make_shared<FB::TestBrowserHost>();

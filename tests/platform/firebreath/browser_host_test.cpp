@@ -24,7 +24,9 @@ void logThroughWindow(const FB::BrowserHostPtr& host, const FB::VariantList& arg
 
 TEST(TestBrowserHost, RecordsConsoleCallsWithTheirThread) {
     auto host = boost::make_shared<TestBrowserHost>();
-    logThroughWindow(host, FB::VariantList{FB::VariantList{"a", uint8_t(1)}});
+    // One argument that is itself a list: written out, since a braced list of one VariantList would
+    // copy it with one compiler and nest it with another.
+    logThroughWindow(host, FB::VariantList{FB::variant(FB::VariantList{"a", uint8_t(1)})});
 
     std::thread::id worker;
     std::atomic<bool> done{false};

@@ -1,4 +1,5 @@
 #include "platform/win32/CrtTime.h"
+#include "tests/platform/fit/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,23 @@ std::tm localFields(int year, int month, int day, int hour, int minute, int seco
     return fields;
 }
 
-// These tests run in Europe/Berlin: one hour ahead of UTC in winter, two in summer.
-TEST(CrtTime, RunsInTheBerlinZone) {
+// These tests run in Europe/Berlin, whatever the machine's zone: one hour ahead of UTC in winter,
+// two in summer.
+class CrtTime : public ::testing::Test {
+    testsupport::ScopedTimeZone m_zone{"Europe/Berlin"};
+};
+
+TEST_F(CrtTime, RunsInTheBerlinZone) {
     const char* zone = std::getenv("TZ");
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(std::string(zone), "Europe/Berlin");
+    // The zone is in force, not only named: the Unix epoch was 01:00 in Berlin.
+    std::tm local{};
+    ASSERT_TRUE(win32::crtLocalTime(0, local));
+    EXPECT_EQ(local.tm_hour, 1);
 }
 
-TEST(CrtTime, MakeTimeReadsLocalWallClockTime) {
+TEST_F(CrtTime, MakeTimeReadsLocalWallClockTime) {
     const struct {
         const char* name;
         std::tm fields;
@@ -42,7 +52,7 @@ TEST(CrtTime, MakeTimeReadsLocalWallClockTime) {
     for (auto c : cases) EXPECT_EQ(win32::crtMakeTime(c.fields), c.seconds) << c.name;
 }
 
-TEST(CrtTime, LocalTimeAndMakeTimeAgree) {
+TEST_F(CrtTime, LocalTimeAndMakeTimeAgree) {
     std::tm local{};
     ASSERT_TRUE(win32::crtLocalTime(1394784425, local));
     EXPECT_EQ(local.tm_year, 114);
@@ -54,7 +64,7 @@ TEST(CrtTime, LocalTimeAndMakeTimeAgree) {
     EXPECT_EQ(win32::crtMakeTime(local), 1394784425);
 }
 
-TEST(CrtTime, FixedTimeHoldsForItsScopeAndGivesTheLocalYear) {
+TEST_F(CrtTime, FixedTimeHoldsForItsScopeAndGivesTheLocalYear) {
     const int64_t real = win32::crtTime();
     EXPECT_LE(std::llabs(real - static_cast<int64_t>(std::time(nullptr))), 2);
     {

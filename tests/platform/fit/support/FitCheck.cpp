@@ -1,5 +1,7 @@
 #include "tests/platform/fit/support/FitCheck.h"
 
+#include "FitCheckPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,14 +27,12 @@ std::string shellQuoted(const std::string& text) {
     return out + "'";
 }
 
-const char* configuredChecker() {
-    const char* checker = std::getenv("FIT_CHECK");
-    return checker && *checker ? checker : nullptr;
-}
+const char* configuredChecker() { return *CONFIGURED_FIT_CHECK ? CONFIGURED_FIT_CHECK : nullptr; }
 
 void markSkippedWithoutChecker() {
-    GTEST_SKIP() << "FIT_CHECK is not set, so the outside FIT checker does not read this file: configure "
-                    "with -DFIT_CHECK=<path of fitcheck.mjs> (scripts/build.sh sets it) to run this check";
+    GTEST_SKIP() << "this build was configured without the outside FIT checker (FIT_CHECK empty), so it does "
+                    "not read this file back: install it with scripts/install-fitcheck.sh and configure with "
+                    "-DFIT_CHECK=<path of fitcheck.mjs> to run this check";
 }
 
 }  // namespace
@@ -58,12 +58,17 @@ size_t FitCheckReport::count(const std::string& name) const {
 
 FitCheckReport runFitCheck(const std::string& file) {
     const char* checker = configuredChecker();
-    if (!checker) throw std::runtime_error("FIT_CHECK is not set: skip the step with fitCheckSetOrSkip first");
+    if (!checker)
+        throw std::runtime_error("FIT_CHECK was not set at configure time: skip the step with fitCheckSetOrSkip first");
     if (!std::ifstream(checker))
         throw std::runtime_error(std::string("FIT_CHECK names no file: ") + checker +
                                  " (install it with scripts/install-fitcheck.sh)");
 
-    const std::string command = "node " + shellQuoted(checker) + " --all " + shellQuoted(file);
+    if (!*CONFIGURED_NODE)
+        throw std::runtime_error("node was not found when this build was configured: the FIT checker cannot run");
+
+    const std::string command =
+        shellQuoted(CONFIGURED_NODE) + " " + shellQuoted(checker) + " --all " + shellQuoted(file);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot start the FIT checker");
     FitCheckReport report;

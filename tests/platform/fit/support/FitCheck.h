@@ -1,8 +1,8 @@
-// Runs the outside FIT checker on a file written by a test. The checker is found through the
-// environment variable FIT_CHECK (the path of fitcheck.mjs), which ctest sets from the configure
-// setting of the same name. Left empty, the steps that need the checker are skipped and say why;
-// set to a path where no checker runs, they fail. One run per file: callers read every value they
-// compare from the one report.
+// Runs the outside FIT checker on a file written by a test. The checker is the configure setting
+// FIT_CHECK (the path of fitcheck.mjs), built into the binary with the path of node, so a test binary
+// checks its files alike under ctest and run on its own. Left empty, the steps that need the checker
+// are skipped and say why; set to a path where no checker runs, they fail. One run per file: callers
+// read every value they compare from the one report.
 #pragma once
 
 #include "tests/platform/fit/support/Json.h"
@@ -25,18 +25,18 @@ struct FitCheckReport {
     size_t count(const std::string& name) const;  // report.counts.<name>, 0 when absent
 };
 
-// True when FIT_CHECK names a checker. When it does not, marks the running test skipped, naming the
+// True when the build has a checker (FIT_CHECK). When it does not, marks the running test skipped, naming the
 // setting, and returns false: the caller leaves out what needs the checker and may go on with the
 // rest, whose failures still count.
 bool fitCheckSetOrSkip();
 
-// Runs `node $FIT_CHECK --all FILE`. Throws std::runtime_error when FIT_CHECK is not set, names
-// no file, or the checker prints no report.
+// Runs `node FIT_CHECK --all FILE`. Throws std::runtime_error when FIT_CHECK was not set, names
+// no file, node was not found, or the checker prints no report.
 FitCheckReport runFitCheck(const std::string& file);
 
 }  // namespace testsupport
 
-// In a test body or a void helper: returns from it, the test marked skipped, when FIT_CHECK is not set.
+// In a test body or a void helper: returns from it, the test marked skipped, when the build has no checker.
 #define SKIP_WITHOUT_FIT_CHECK()                         \
     do {                                                 \
         if (!::testsupport::fitCheckSetOrSkip()) return; \

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,26 @@ private:
 
     std::string m_name;
     std::optional<std::string> m_previous;
+};
+
+// Local time in `zone` (a tz database name such as "Europe/Berlin") for a test's scope, whatever
+// the zone of the machine or of the caller's environment. tzset() is called both ways because
+// localtime_r() keeps using the zone it last read.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        m_variable.emplace("TZ", std::string(zone));
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        m_variable.reset();
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedVariable> m_variable;
 };
 
 }  // namespace testsupport
