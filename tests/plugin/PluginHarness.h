@@ -116,6 +116,14 @@ protected:
             listeners[name] = boost::make_shared<FB::TestEventListener>(host.get());
             api->registerEventMethod(std::string("on") + name, listeners[name]);
         }
+        m_pluginHoldersAtRest = plugin.use_count();
+    }
+
+    // Every reader run holds the plugin for as long as it runs, so the holders beyond those of a
+    // plugin at rest are the runs under way: a test waits for a run that does nothing else it
+    // could see (a step that finds its request cancelled) to be over.
+    bool waitForReaderRuns(long runs) {
+        return host->pumpUntil([&] { return plugin.use_count() - m_pluginHoldersAtRest == runs; });
     }
 
     // What the browser does when the page goes away; a fixture whose members the readers use
@@ -198,4 +206,5 @@ protected:
     boost::shared_ptr<KestovanOrvekPluginAPI> api;
     std::map<std::string, boost::shared_ptr<FB::TestEventListener>> listeners;
     bool m_shutDown = false;
+    long m_pluginHoldersAtRest = 0;
 };
