@@ -172,12 +172,18 @@ protected:
         host->pumpUntil([&] { return win32::clockNowMs() >= until; });
     }
 
-    // Opens the port and has the head unit answer the identification with its model.
+    // Opens the port and has the head unit answer the identification with its model. The answer is
+    // due at once; the clock stands still until the connect is over, so the answer cannot miss the
+    // link's wait however late the device's thread delivers it.
     void connect(uint8_t model = 0x13) {
         responder->enqueue(ftd2xx::SimulatedReply::answer(versionAnswer(model)));
+        const size_t connected = events("onDeviceConnected").size() + 1;
+        win32::ScopedManualClock stopped;
         ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-        ASSERT_TRUE(waitForEvent("onDeviceConnected"));
-        ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        ASSERT_TRUE(stopped.runUntil([&] {
+            host->pump();
+            return events("onDeviceConnected").size() >= connected && !api->isBusy();
+        }));
         device->clearCalls();
         host->clearConsole();
     }
