@@ -174,8 +174,11 @@ TEST_F(LinkSeenFromThePage, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
 TEST_F(LinkSeenFromThePage, AFrameAfterStopReadingIsNeitherReadNorHandled) {
     connect();
     responder->enqueue(SimulatedReply::answer(freeSpaceAnswer(), 200));
+    // The stop comes before the answer is read, however slowly this thread runs.
+    stopTheClock();
     ASSERT_EQ(api->getFreeSpace(), 0u);
     api->cancelReading();
+    m_manual.reset();
     pumpFor(2 * RESPONSE_TIMEOUT_MS);
     EXPECT_TRUE(device->calls(Call::Read).empty());
     EXPECT_TRUE(events("onReadFinished").empty());
