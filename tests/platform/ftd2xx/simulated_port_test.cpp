@@ -308,9 +308,9 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle) {
         }));
     }
     // Twenty seconds of real time whatever the clock's rate: a guard against a hang, however
-    // slowly the workers run.
-    ASSERT_TRUE(m_device->waitForCalls(Call::Write, 40, static_cast<DWORD>(20000 * win32::clockRate())));
-    ASSERT_EQ(FT_OK, FT_Close(h));
+    // slowly the workers run. The close comes either way, or the workers would never end.
+    EXPECT_TRUE(m_device->waitForCalls(Call::Write, 40, static_cast<DWORD>(20000 * win32::clockRate())));
+    EXPECT_EQ(FT_OK, FT_Close(h));
     m_handle = nullptr;
     for (auto& worker : workers) {
         ASSERT_EQ(std::future_status::ready, worker.wait_for(std::chrono::seconds(20)));
