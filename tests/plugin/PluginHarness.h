@@ -116,6 +116,14 @@ protected:
             listeners[name] = boost::make_shared<FB::TestEventListener>(host.get());
             api->registerEventMethod(std::string("on") + name, listeners[name]);
         }
+        m_pluginHoldersAtRest = plugin.use_count();
+    }
+
+    // Every reader run holds the plugin for as long as it runs, so the holders beyond those of a
+    // plugin at rest are the runs under way: a test waits for a run that does nothing else it
+    // could see (a step that finds its request cancelled) to be over.
+    bool waitForReaderRuns(long runs) {
+        return host->pumpUntil([&] { return plugin.use_count() - m_pluginHoldersAtRest == runs; });
     }
 
     // What the browser does when the page goes away; a fixture whose members the readers use
@@ -164,12 +172,18 @@ protected:
         host->pumpUntil([&] { return win32::clockNowMs() >= until; });
     }
 
-    // Opens the port and has the head unit answer the identification with its model.
+    // Opens the port and has the head unit answer the identification with its model. The answer is
+    // due at once; the clock stands still until the connect is over, so the answer cannot miss the
+    // link's wait however late the device's thread delivers it.
     void connect(uint8_t model = 0x13) {
         responder->enqueue(ftd2xx::SimulatedReply::answer(versionAnswer(model)));
+        const size_t connected = events("onDeviceConnected").size() + 1;
+        win32::ScopedManualClock stopped;
         ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-        ASSERT_TRUE(waitForEvent("onDeviceConnected"));
-        ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        ASSERT_TRUE(stopped.runUntil([&] {
+            host->pump();
+            return events("onDeviceConnected").size() >= connected && !api->isBusy();
+        }));
         device->clearCalls();
         host->clearConsole();
     }
@@ -198,4 +212,5 @@ protected:
     boost::shared_ptr<KestovanOrvekPluginAPI> api;
     std::map<std::string, boost::shared_ptr<FB::TestEventListener>> listeners;
     bool m_shutDown = false;
+    long m_pluginHoldersAtRest = 0;
 };

@@ -4,6 +4,8 @@
 
 #include "tests/device/VariantPrint.h"
 
+#include <optional>
+
 using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
 
@@ -16,6 +18,9 @@ TEST_F(InformationRequests, ReadRideSummaryTellsThePageAtOnceThatTheListIsBeingR
     connect(DEVICE_ORVEK_1);
     responder->enqueue(
         SimulatedReply::answer(answerWire(answerContent(std::vector<uint8_t>(32, 0x01), CMD_GET_RIDE_SUMMARY)), 300));
+    // The list cannot come before the page has heard of it and asked again, however slowly this
+    // thread runs: the clock stands still until then.
+    std::optional<win32::ScopedManualClock> stopped(std::in_place);
     ASSERT_EQ(api->readRideSummary(), 0u);
     EXPECT_TRUE(events("onReadProgress").empty());  // its handler runs after the call
     EXPECT_EQ(device->writes(), std::vector<std::vector<uint8_t>>{wireOf(buildRideSummaryRequest())});
@@ -30,6 +35,7 @@ TEST_F(InformationRequests, ReadRideSummaryTellsThePageAtOnceThatTheListIsBeingR
     // A request from the progress handler still meets the running one.
     EXPECT_EQ(api->getFreeSpace(), RESULT_BUSY);
 
+    stopped.reset();
     ASSERT_TRUE(waitForEvent("onReadFinished"));
     const FB::VariantMap result = payload("onReadFinished").convert_cast<FB::VariantMap>();
     EXPECT_EQ(result.at("result").convert_cast<FB::VariantList>().size(), 2u);  // two 16-byte rides

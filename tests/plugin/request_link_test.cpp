@@ -75,6 +75,9 @@ TEST_F(LinkSeenFromThePage, SilenceAfterAConnectResendsTwiceRestartsOnceThenFail
     }
     EXPECT_EQ(advanceToNextDeadline(), sent + 4 * RESPONSE_TIMEOUT_MS);
     ASSERT_TRUE(waitForEvent("onError"));
+    // The restart's run may still be on its way to the line of its write: count once every run
+    // is over.
+    ASSERT_TRUE(waitForReaderRuns(0));
     EXPECT_EQ(win32::clockNowMs(), sent + 4 * RESPONSE_TIMEOUT_MS);
 
     const std::vector<double> expected = {sent, sent + RESPONSE_TIMEOUT_MS, sent + 2 * RESPONSE_TIMEOUT_MS,
@@ -171,8 +174,11 @@ TEST_F(LinkSeenFromThePage, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
 TEST_F(LinkSeenFromThePage, AFrameAfterStopReadingIsNeitherReadNorHandled) {
     connect();
     responder->enqueue(SimulatedReply::answer(freeSpaceAnswer(), 200));
+    // The stop comes before the answer is read, however slowly this thread runs.
+    stopTheClock();
     ASSERT_EQ(api->getFreeSpace(), 0u);
     api->cancelReading();
+    m_manual.reset();
     pumpFor(2 * RESPONSE_TIMEOUT_MS);
     EXPECT_TRUE(device->calls(Call::Read).empty());
     EXPECT_TRUE(events("onReadFinished").empty());

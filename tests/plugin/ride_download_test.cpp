@@ -187,6 +187,15 @@ protected:
     }
 
     // Waits for the end of the download; true when it ended in onReadFinished.
+    // On a stopped clock, for a download sent at `sent`: page 0 comes at once; once the run's
+    // pause is over, it is acknowledged and reported.
+    void takeFirstPage(win32::ScopedManualClock& stopped, double sent) {
+        ASSERT_TRUE(
+            host->pumpUntil([&] { return stopped.awaitDeadline(sent + QUEUE_POLL_MS, std::chrono::milliseconds(0)); }));
+        stopped.advanceTo(sent + QUEUE_POLL_MS);
+        ASSERT_TRUE(waitForEvent("onReadProgress"));
+    }
+
     bool finished() {
         EXPECT_TRUE(host->pumpUntil([&] { return !events("onReadFinished").empty() || !events("onError").empty(); }));
         // Whatever else the download would do happens within one more wait of the link.
@@ -578,11 +587,7 @@ TEST_F(RideDownload, ADownloadEndedByThePageEndsQuietly) {
         std::optional<win32::ScopedManualClock> stopped(std::in_place);
         const double sent = win32::clockNowMs();
         ASSERT_EQ(api->readRideDetail(RIDE, 3), 0u);
-        // Page 0 comes at once; once the run's pause is over, it is acknowledged and reported.
-        ASSERT_TRUE(host->pumpUntil(
-            [&] { return stopped->awaitDeadline(sent + QUEUE_POLL_MS, std::chrono::milliseconds(0)); }));
-        stopped->advanceTo(sent + QUEUE_POLL_MS);
-        ASSERT_TRUE(waitForEvent("onReadProgress"));
+        ASSERT_NO_FATAL_FAILURE(takeFirstPage(*stopped, sent));
         // The clock runs on once the link has flushed the device, so that a shutdown's join ends.
         std::thread release([&] {
             device->waitForCalls(Call::StopInTask, 1, INFINITE);
@@ -650,10 +655,18 @@ TEST_F(RideDownload, AStepOfACancelledDownloadLeavesTheNextDownloadAlone) {
     const GpsImage next = gpsRide(1, {0x01, 0x02, 0x03, 0x04, 0x05, 0x16});  // 4 May 2016, 03:02:01
     auto unit = serve(next, DEVICE_ORVEK_GPS);
     // The final page comes late, so the held step goes on while the new download waits for it.
+    // The clock stands still until the held step is over: the final page cannot come first
+    // however slowly that step runs.
     unit->replaceAnswer(1, SimulatedReply::answer(pageAnswer(LAST_PAGE_NUMBER, next.page(1)), 1000));
+    std::optional<win32::ScopedManualClock> stopped(std::in_place);
+    const double sent = win32::clockNowMs();
     ASSERT_EQ(api->readRideDetail(RIDE + 1, 1), 0u);
-    ASSERT_TRUE(waitForEvent("onReadProgress"));
+    ASSERT_NO_FATAL_FAILURE(takeFirstPage(*stopped, sent));
     gated->console->release();
+    // The held step is over once the one run left is the one that waits for the final page.
+    ASSERT_TRUE(stopped->awaitDeadline(sent + QUEUE_POLL_MS + RESPONSE_TIMEOUT_MS));
+    ASSERT_TRUE(waitForReaderRuns(1));
+    stopped.reset();
 
     ASSERT_TRUE(finished()) << payload("onError").convert_cast<std::string>();
     EXPECT_EQ(events("onReadProgress").size(), 1u);  // the cancelled step reported nothing

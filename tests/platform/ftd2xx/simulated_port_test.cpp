@@ -48,6 +48,9 @@ TEST_F(SimulatedPort, LogsTheOpenAndConfigureSequenceWithArgumentsInOrder) {
 }
 
 TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks) {
+    // On a stopped clock each piece comes exactly when the test moves the clock to its time,
+    // however late the device's thread delivers it.
+    win32::ScopedManualClock stopped;
     const FT_HANDLE h = open();
     const HANDLE event = registerEvent();
     // Pieces of 3, 4 and 4 bytes at 500, 700 and 900 clock ms after the write.
@@ -55,18 +58,17 @@ TEST_F(SimulatedPort, AnswerArrivesAfterItsDelayInChunks) {
     ASSERT_EQ(FT_OK, write(REQUEST));
     const double written = m_device->calls(Call::Write).at(0).clockMs;
 
-    const size_t piecesBefore[] = {0, 3, 7, 11};
-    DWORD seen = 0;
-    while (seen < ANSWER.size()) {
+    const DWORD waitingAfter[] = {3, 7, 11};
+    for (size_t piece = 0; piece < 3; ++piece) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 0));  // nothing before the piece's time
+        EXPECT_EQ(piece == 0 ? 0u : waitingAfter[piece - 1], waiting());
+        EXPECT_EQ(stopped.advanceToNextDeadline(), written + 500.0 + 200.0 * piece);
+        // The wait's own deadline lies beyond the clock, which stands still: it ends with the piece.
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 3000));
-        const double now = win32::clockNowMs();
-        seen = waiting();
-        // However late the test looks, it can never see a piece before that piece's time.
-        size_t piece = 0;
-        while (piecesBefore[piece + 1] < seen) ++piece;
-        EXPECT_GE(now - written, 500.0 + 200.0 * piece) << seen << " bytes";
+        EXPECT_EQ(waitingAfter[piece], waiting());
     }
-    EXPECT_EQ(ANSWER, read(seen));
+    EXPECT_EQ(ANSWER, read(11));
     EXPECT_EQ(std::vector<std::vector<uint8_t>>{REQUEST}, m_device->writes());
     EXPECT_EQ(0u, waiting());
     (void)h;
@@ -88,17 +90,25 @@ TEST_F(SimulatedPort, ModemStatusEventSignalsWithoutData) {
     statusOnly.modemStatusEvent = true;
     statusOnly.delayMs = 100.0;
 
-    // The link's mask wakes on it; a mask of received characters only does not.
+    // The link's mask wakes on it; a mask of received characters only does not. The clock stands
+    // still, so the status comes when the test moves the clock, before any wait can end on time.
+    win32::ScopedManualClock stopped;
     const HANDLE all = registerEvent();
     m_responder->enqueue(statusOnly);
     ASSERT_EQ(FT_OK, write(REQUEST));
+    EXPECT_EQ(stopped.advanceToNextDeadline(), m_device->calls(Call::Write).back().clockMs + 100.0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(all, 3000));
     EXPECT_EQ(0u, waiting());
 
     const HANDLE dataOnly = registerEvent(FT_EVENT_RXCHAR);
     m_responder->enqueue(statusOnly);
     ASSERT_EQ(FT_OK, write(REQUEST));
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(dataOnly, 1000));
+    const double written = m_device->calls(Call::Write).back().clockMs;
+    auto waited = std::async(std::launch::async, [dataOnly] { return WaitForSingleObject(dataOnly, 1000); });
+    EXPECT_EQ(stopped.advanceToNextDeadline(), written + 100.0);
+    // The status has come and gone by the time the clock moves on to the wait's end.
+    ASSERT_TRUE(stopped.advanceToNextDeadline().has_value());
+    EXPECT_EQ(WAIT_TIMEOUT, waited.get());
 }
 
 TEST_F(SimulatedPort, ScriptedFailuresHitTheNextCallOfTheirKindOnly) {
@@ -152,6 +162,8 @@ TEST_F(SimulatedPort, FailedWriteIsNotAnswered) {
     EXPECT_EQ(FT_IO_ERROR, write(REQUEST));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 500));
     m_device->clearFailures();
+    // The answer is due at once; on a stopped clock the wait ends with it however late it comes.
+    win32::ScopedManualClock stopped;
     EXPECT_EQ(FT_OK, write(REQUEST));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 3000));
     EXPECT_EQ(ANSWER, read(waiting()));
@@ -295,8 +307,10 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle) {
             }
         }));
     }
-    ASSERT_TRUE(m_device->waitForCalls(Call::Write, 40, 60000));
-    ASSERT_EQ(FT_OK, FT_Close(h));
+    // Twenty seconds of real time whatever the clock's rate: a guard against a hang, however
+    // slowly the workers run. The close comes either way, or the workers would never end.
+    EXPECT_TRUE(m_device->waitForCalls(Call::Write, 40, static_cast<DWORD>(20000 * win32::clockRate())));
+    EXPECT_EQ(FT_OK, FT_Close(h));
     m_handle = nullptr;
     for (auto& worker : workers) {
         ASSERT_EQ(std::future_status::ready, worker.wait_for(std::chrono::seconds(20)));
