@@ -15,7 +15,8 @@ namespace simulator {
 size_t registerSimulatedUnits(const std::string& text) {
     const std::vector<UnitDescription> units = parseSimulatedUnits(text);
 
-    // Two callers at once must not both find a unit missing and both add it.
+    // Two callers at once must not both find a unit missing and both add it. Taken with no other
+    // lock held; the device registry's and a new device's locks are taken under it.
     static std::mutex registering;
     std::lock_guard<std::mutex> lock(registering);
     size_t registered = 0;

@@ -57,6 +57,8 @@ private:
     const FaultPlan m_faults;
     const LinePace m_pace;
 
+    // Guards the request reader, the transfer and the counts, held while answers are scheduled so
+    // that they leave in order; taken under the link's lock, a device's and the scheduler's under it.
     mutable std::mutex m_mutex;
     RequestReader m_reader;
     RideTransfer m_transfer;

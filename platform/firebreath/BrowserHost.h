@@ -55,6 +55,8 @@ protected:
 private:
     void runOnMainThreadAndWait(const boost::function<void()>& call);
 
+    // Guards m_shutDown and the completions of callers waiting for the main thread; a leaf lock,
+    // taken under the link's lock by the posts of its steps.
     mutable std::mutex m_mutex;
     std::condition_variable m_finished;
     bool m_shutDown = false;

@@ -45,6 +45,8 @@ protected:
     PluginWindow* m_window = nullptr;
 
 private:
+    // Guards m_rootJSAPI, made once also when a reader thread asks first; taken under no other lock
+    // (recursive: making the scripting object may ask for it again).
     std::recursive_mutex m_rootMutex;
     JSAPIPtr m_rootJSAPI;
 };

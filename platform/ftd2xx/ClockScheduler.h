@@ -30,6 +30,8 @@ public:
 private:
     void run();
 
+    // Guards the tasks waiting for their time; taken under a simulated device's lock (a close
+    // cancels them), released while a task runs.
     std::mutex m_mutex;
     std::condition_variable m_changed;
     struct Task {

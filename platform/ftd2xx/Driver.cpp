@@ -69,6 +69,7 @@ public:
 private:
     SimulatedBackend m_simulated;
     FtdiBackend m_usb;
+    // Guards the device snapshot and the open devices; a leaf lock, taken under the link's lock.
     std::mutex m_mutex;
     std::vector<ListedDevice> m_snapshot;
     std::map<std::string, FT_HANDLE> m_openKeys;

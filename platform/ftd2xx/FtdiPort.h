@@ -48,6 +48,8 @@ private:
     FT_STATUS onContext(FT_STATUS failure, F call);
 
     const std::string m_key;
+    // Guards every libftdi call on the port's context, which is not safe to share between threads;
+    // taken under the link's lock and by the receive thread, the receive queue's lock under it.
     std::mutex m_contextMutex;
     FtdiContext m_context;
     ReceiveQueue m_queue;

@@ -63,6 +63,8 @@ private:
     void announceArrival();
     void notify(uint32_t eventBit);
 
+    // Guards the bytes, the registered event and its mask, the purge count; taken under the link's
+    // and a device's locks, released before the event is signalled.
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::deque<uint8_t> m_bytes;

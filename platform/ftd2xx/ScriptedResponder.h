@@ -20,6 +20,8 @@ public:
     void onWrite(SimulatedDevice& device, const std::vector<uint8_t>& bytes) override;
 
 private:
+    // Guards the scripted replies; taken under the link's lock, released before a reply is
+    // delivered.
     mutable std::mutex m_mutex;
     std::deque<SimulatedReply> m_replies;
     SimulatedReply m_fallback;

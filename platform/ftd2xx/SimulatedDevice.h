@@ -87,6 +87,8 @@ private:
     void log(CallRecord record);
 
     const DeviceInfo m_info;
+    // Guards the members below but the scheduler; taken under the link's lock and the unit's lock,
+    // released before the responder is called or the queue filled.
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_logged;
     std::shared_ptr<SimulatedResponder> m_responder;

@@ -7,6 +7,7 @@ namespace ftd2xx {
 namespace {
 
 struct Registry {
+    // Guards the devices; taken with no lock of ours held but the unit registration's.
     std::mutex mutex;
     std::vector<std::shared_ptr<SimulatedDevice>> devices;
 };

@@ -12,6 +12,7 @@ namespace {
 // The clock is a line through (m_realBase, m_clockBase) with slope m_rate; a rate change starts a
 // new line at the current point so clock time never jumps. Stopped, it stands at clockBase.
 struct ClockState {
+    // Guards every member; taken last, under any of the project's locks, by waits and readings.
     std::mutex mutex;
     // Wakes sleepers when the rate changes or the stopped clock is moved, so they re-measure
     // what is left of their sleep; and the test thread when a timed wait begins.

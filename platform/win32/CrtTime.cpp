@@ -9,6 +9,7 @@ namespace {
 // Every reader goes through one lock, so a fixed time and the flag that enables it are always seen
 // together.
 struct FixedTime {
+    // Guards the fixed time and its flag; taken with no other lock held.
     std::mutex mutex;
     bool fixed = false;
     int64_t seconds = 0;

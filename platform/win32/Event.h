@@ -24,6 +24,7 @@ public:
     bool wait(DWORD ms);
 
 private:
+    // Guards the signalled state; only the clock's lock is taken under it.
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_signalled;

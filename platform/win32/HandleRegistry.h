@@ -48,6 +48,7 @@ public:
     }
 
 private:
+    // Guards the handle table; a leaf lock, taken under the link's lock by driver calls.
     mutable std::mutex m_mutex;
     uintptr_t m_nextKey;
     std::unordered_map<uintptr_t, std::shared_ptr<T>> m_objects;

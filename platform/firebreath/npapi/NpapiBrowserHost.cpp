@@ -17,7 +17,9 @@ struct Ticket {
     boost::function<void()> call;
 };
 
-// Tickets of every instance; the browser holds only their numbers.
+// Tickets of every instance; the browser holds only their numbers. g_ticketMutex guards them and
+// the browser's asynchronous call made under it; a leaf lock, taken under the link's lock by the
+// posts of its steps.
 std::mutex g_ticketMutex;
 std::map<uint64_t, Ticket> g_tickets;
 uint64_t g_lastTicket = 0;

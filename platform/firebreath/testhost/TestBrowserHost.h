@@ -63,6 +63,7 @@ protected:
 
 private:
     const std::thread::id m_mainThread;
+    // Guards the members below; a leaf lock, taken under the link's lock by the posts of its steps.
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<boost::function<void()>> m_queue;
@@ -90,6 +91,7 @@ public:
 
 private:
     TestBrowserHost* m_host;
+    // Guards m_calls; a leaf lock, taken on the main thread only with no other lock held.
     mutable std::mutex m_mutex;
     std::vector<ConsoleCall> m_calls;
 };
