@@ -14,14 +14,22 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
+# Each step says how long it took, so a slow step shows where it is.
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "=== $name"
+  "$@"
+  echo "=== $name: $((SECONDS - start)) s"
+}
+
 for flavour in plain asan tsan; do
-  echo "=== $flavour build"
-  bash scripts/build.sh "$flavour"
-  echo "=== $flavour tests"
-  (cd "build/$flavour" && ctest --output-on-failure -j 2)
+  step "$flavour build" bash scripts/build.sh "$flavour"
+  step "$flavour tests" bash -c "cd build/$flavour && ctest --output-on-failure -j 2"
 done
 echo "=== all three builds passed"
 
 # The module runs in the browser only from the plain build: the browser loads plugins in a way that
 # sanitizer runtimes cannot follow.
-bash scripts/e2e-suite.sh
+step "end to end" bash scripts/e2e-suite.sh
+echo "=== the test command took $SECONDS s"
