@@ -58,7 +58,7 @@ void KestovanOrvekPluginAPI::fireOnReadFinished(const std::string& name, const F
 }
 
 void KestovanOrvekPluginAPI::fireOnReadProgress(const std::string& name, const FB::VariantMap& payload) {
-    postEvent(m_requestSerial, EventKind::Progress,
+    postEvent(m_requestSerial, EventKind::Told,
               [this, name, payload] { invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload)); });
 }
 
@@ -114,7 +114,7 @@ void KestovanOrvekPluginAPI::finishLocked(const LinkLock& lock, uint64_t serial,
     if (serial != m_requestSerial) return;  // a newer request holds the flag
     // A request the page stopped already (cancel, close) ends here only for the link's "no answer",
     // which is told all the same; its flag is clear.
-    const EventKind kind = m_busy ? EventKind::Final : EventKind::ToldAnyway;
+    const EventKind kind = m_busy ? EventKind::Final : EventKind::Told;
     if (!postEvent(serial, kind, std::move(fire)) && kind == EventKind::Final) endRequestLocked(lock);
 }
 
@@ -133,16 +133,12 @@ void KestovanOrvekPluginAPI::runEvent(uint64_t serial, EventKind kind, const std
     boost::shared_ptr<FitFileEncoder> released;
     plugin->link().underLock([&](const LinkLock&) {
         if (serial != m_requestSerial) return;  // a newer request has begun
-        switch (kind) {
-        case EventKind::Progress: deliver = true; break;
-        case EventKind::Final:
-            deliver = m_busy;  // false: cancelled or closed since the commit
-            if (deliver) {
-                released.swap(m_encoder);
-                m_busy = false;
-            }
-            break;
-        case EventKind::ToldAnyway: deliver = true; break;
+        if (kind == EventKind::Told) {
+            deliver = true;
+        } else if (m_busy) {  // a final step finds the flag clear when the request was cancelled or closed
+            released.swap(m_encoder);
+            m_busy = false;
+            deliver = true;
         }
     });
     // The encoder goes outside the lock; this is the main thread, so no page call can start a

@@ -117,9 +117,10 @@ public:
 private:
     // How a queued page event of a request is judged on the main thread.
     enum class EventKind {
-        Progress,    // delivered unless a newer request has begun
-        Final,       // ends its request, if it still runs, and is delivered
-        ToldAnyway,  // the error of a request the page stopped already: delivered unless a newer began
+        // Delivered unless a newer request has begun: progress, and the "no answer" of a request
+        // the page stopped already.
+        Told,
+        Final,  // ends its request, if it still runs, and is delivered
     };
     // Whether the answer of a request is read with the layouts of the connected unit's model.
     enum class ModelUse { None, Decodes };
