@@ -7,6 +7,7 @@ var Demo = (function () {
   var RESULT_BUSY = 20;
   var ERROR_WORDS = { 1: "the head unit does not answer", 2: "reading failed" };
   var EVENTS = ["onDeviceList", "onDeviceConnected", "onReadProgress", "onReadFinished", "onError"];
+  var REQUEST_ENDS = ["onDeviceConnected", "onReadFinished", "onError"];
 
   var plugin = null;
   var waiting = {};      // event name -> one-shot handler
@@ -86,15 +87,19 @@ var Demo = (function () {
       });
   }
 
-  function close() {
-    waiting = {};
+  // Forgets the running request's handlers; a device list asked for meanwhile still comes.
+  function dropRequest() {
+    REQUEST_ENDS.forEach(function (n) { delete waiting[n]; });
     progress = null;
+  }
+
+  function close() {
+    dropRequest();
     show("closed (status " + plugin.closeDevice() + ")");
   }
 
   function cancel() {
-    waiting = {};
-    progress = null;
+    dropRequest();
     plugin.cancelReading();
     show("cancelled");
   }
