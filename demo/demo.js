@@ -31,12 +31,19 @@ var Demo = (function () {
     }
   }
 
+  // Takes the page's plugin element; false when the module does not run in it. The browser then has
+  // no plugin for its type and leaves a bare element without the module's methods.
   function attach(element) {
+    if (typeof element.getDeviceList !== "function") {
+      show("the plugin module is not installed in this browser");
+      return false;
+    }
     plugin = element;
     EVENTS.forEach(function (name) {
       plugin.addEventListener(name, function (eventName, payload) { dispatch(name, payload); }, false);
     });
     show("plugin " + plugin.version + " ready");
+    return true;
   }
 
   // What went wrong, in words and with its number: an onError code, or the status of a call that

@@ -133,6 +133,24 @@ function findNoUnit() {
   } };
 }
 
+// Without the module the page says so and how to install it, and nothing can be pressed.
+function withoutModule() {
+  return { name: "the page without the module", run: function (next) {
+    var missing = text("missing").replace(/\s+/g, " ");
+    check("the page says that the module is missing", visible("missing"), true);
+    check("it says that the module is not installed", missing.indexOf("The plugin module is not installed") >= 0, true);
+    check("it gives the install command", missing.indexOf("cmake --install build/plain --prefix ~/.local") >= 0, true);
+    check("it names the folder the module goes to", missing.indexOf("~/.local/lib/mozilla/plugins") >= 0, true);
+    var log = "the plugin module is not installed in this browser\n";
+    check("the log says the same", demoLog(), log);
+    var controls = ["list", "devices", "connect", "close", "rides", "cancel"];
+    check("nothing can be pressed", controls.filter(function (id) { return !byId(id).disabled; }), []);
+    click("list");
+    check("a click on Find changes nothing", [text("found"), demoLog()], ["", log]);
+    next();
+  } };
+}
+
 // The steps for one unit: {serial, name, firmware, firstStart (of its first ride, UTC), ride (the
 // one to download), file (its name) or fails (the words of the error that ends its download),
 // listFails (those of the error that ends its first ride list, when it has one)}.
