@@ -7,6 +7,7 @@ var Demo = (function () {
   var RESULT_BUSY = 20;
   var ERROR_WORDS = { 1: "the head unit does not answer", 2: "reading failed" };
   var EVENTS = ["onDeviceList", "onDeviceConnected", "onReadProgress", "onReadFinished", "onError"];
+  var REQUEST_ENDS = ["onDeviceConnected", "onReadFinished", "onError"];
 
   var plugin = null;
   var waiting = {};      // event name -> one-shot handler
@@ -30,12 +31,19 @@ var Demo = (function () {
     }
   }
 
+  // Takes the page's plugin element; false when the module does not run in it. The browser then has
+  // no plugin for its type and leaves a bare element without the module's methods.
   function attach(element) {
+    if (typeof element.getDeviceList !== "function") {
+      show("the plugin module is not installed in this browser");
+      return false;
+    }
     plugin = element;
     EVENTS.forEach(function (name) {
       plugin.addEventListener(name, function (eventName, payload) { dispatch(name, payload); }, false);
     });
     show("plugin " + plugin.version + " ready");
+    return true;
   }
 
   // What went wrong, in words and with its number: an onError code, or the status of a call that
@@ -86,15 +94,19 @@ var Demo = (function () {
       });
   }
 
-  function close() {
-    waiting = {};
+  // Forgets the running request's handlers; a device list asked for meanwhile still comes.
+  function dropRequest() {
+    REQUEST_ENDS.forEach(function (n) { delete waiting[n]; });
     progress = null;
+  }
+
+  function close() {
+    dropRequest();
     show("closed (status " + plugin.closeDevice() + ")");
   }
 
   function cancel() {
-    waiting = {};
-    progress = null;
+    dropRequest();
     plugin.cancelReading();
     show("cancelled");
   }

@@ -3,7 +3,8 @@
 # simulated head units of both models (surface.html), two plugin elements on one page
 # (two-objects.html), a page that starts each request from the handler of the one before
 # (chain.html), then the interactive demo driven through its buttons (demo.html, and against a head
-# unit that fails: demo-failures.html), and every FIT file that the downloads wrote through the
+# unit that fails: demo-failures.html, with none plugged in: demo-no-unit.html, and in a browser
+# without the module: demo-no-module.html), and every FIT file that the downloads wrote through the
 # outside checker.
 # Needs the plain build and the checker (scripts/test.sh makes both). Each page names the simulated
 # units it expects in its head, and scripts/e2e.sh starts them; units set in the caller's
@@ -78,4 +79,10 @@ fi
 
 echo "=== end to end: the interactive demo against a head unit that fails"
 bash scripts/e2e.sh tests/browser/demo-failures.html
-echo "end to end: 7 passed, 0 failed"
+
+echo "=== end to end: the interactive demo with no head unit plugged in"
+bash scripts/e2e.sh tests/browser/demo-no-unit.html
+
+echo "=== end to end: the interactive demo in a browser without the module"
+bash scripts/e2e.sh tests/browser/demo-no-module.html
+echo "end to end: 9 passed, 0 failed"

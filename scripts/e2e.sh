@@ -4,7 +4,8 @@
 # A page names what it needs in its head: the simulated units it expects,
 #   <meta name="simulated-units" content="gps:SIMGPS001,pace=fast">
 # (used when KESTOVAN_SIMULATED_UNITS is not set; syntax at the top of simulator/UnitListParser.h),
-# and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">.
+# and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">. A page about
+# a browser without the module says <meta name="plugin-module" content="absent">.
 # BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS overrides the
 # page's time (default 60000).
 # Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing.
@@ -47,6 +48,10 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+if [ "$(page_meta plugin-module)" = absent ]; then
+  mkdir "$runtime/no-plugins"
+  export QTWEBKIT_PLUGIN_PATH=$runtime/no-plugins
+fi
 
 echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}"
 set +e

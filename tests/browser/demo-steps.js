@@ -53,6 +53,26 @@ function watchProgress() {
 function visible(id) { return byId(id).style.display !== "none"; }
 function demoLog() { return byId("log").textContent; }
 function ridesStatus() { return byId("ridesStatus").textContent; }
+function text(id) { return byId(id).textContent; }
+// With no unit connected the page names no unit's rides, has no other unit chosen and offers to
+// read the rides, not to read them again.
+function checkNoUnitsRides(name) {
+  check(name + ": no unit's rides, no list read", [text("choice"), text("ridesOf"), text("rides")],
+        ["", "Rides", "Read the rides"]);
+}
+function choose(serial) {
+  var select = byId("devices"), change = page.createEvent("HTMLEvents");
+  select.value = serial;
+  change.initEvent("change", true, false);
+  select.dispatchEvent(change);
+}
+// Clicks "Find head units" and calls then() once the page has shown the list: until then it says
+// that it is looking.
+function clickFind(then) {
+  click("list");
+  check("Find says that it is looking", text("found"), "Looking for head units\u2026");
+  waitFor(function () { return text("found") !== "Looking for head units\u2026"; }, then);
+}
 // Which of the page's buttons can be pressed: the unit's, the ride list's, Cancel and every Download.
 function enabled() {
   var on = function (button) { return !button.disabled; };
@@ -74,6 +94,7 @@ function whileDisconnected(when) {
     check(when + ": the ride list cannot be read", state.rides, false);
     check(when + ": nothing to disconnect or cancel", [state.close, state.cancel], [false, false]);
     check(when + ": no download shown", [visible("download"), byId("saveLink")], [false, null]);
+    checkNoUnitsRides(when);
     var from = events.seen.length;
     click("rides");
     click("list");
@@ -90,12 +111,43 @@ function whileDisconnected(when) {
 // "Find head units" offers every unit of the page.
 function findUnits(units) {
   return { name: "find the head units", run: function (next) {
-    click("list");
-    waitFor(function () { return byId("devices").options.length === units.length; }, function () {
+    clickFind(function () {
       var values = Array.prototype.map.call(byId("devices").options, function (o) { return o.value; });
       check("the units to choose from", values.sort(), units.map(function (u) { return u.serial; }).sort());
+      check("nothing said beside Find", text("found"), "");
       next();
     });
+  } };
+}
+
+// With no unit plugged in, Find says so beside itself, and there is nothing to connect.
+function findNoUnit() {
+  return { name: "find no head unit", run: function (next) {
+    clickFind(function () {
+      check("no unit to choose", byId("devices").options.length, 0);
+      check("Find says that none was found", text("found"),
+            "No head unit found: plug one in and press Find head units again.");
+      check("nothing to connect", enabled().connect, false);
+      next();
+    });
+  } };
+}
+
+// Without the module the page says so and how to install it, and nothing can be pressed.
+function withoutModule() {
+  return { name: "the page without the module", run: function (next) {
+    var missing = text("missing").replace(/\s+/g, " ");
+    check("the page says that the module is missing", visible("missing"), true);
+    check("it says that the module is not installed", missing.indexOf("The plugin module is not installed") >= 0, true);
+    check("it gives the install command", missing.indexOf("cmake --install build/plain --prefix ~/.local") >= 0, true);
+    check("it names the folder the module goes to", missing.indexOf("~/.local/lib/mozilla/plugins") >= 0, true);
+    var log = "the plugin module is not installed in this browser\n";
+    check("the log says the same", demoLog(), log);
+    var controls = ["list", "devices", "connect", "close", "rides", "cancel"];
+    check("nothing can be pressed", controls.filter(function (id) { return !byId(id).disabled; }), []);
+    click("list");
+    check("a click on Find changes nothing", [text("found"), demoLog()], ["", log]);
+    next();
   } };
 }
 
@@ -113,6 +165,7 @@ function useUnit(unit) {
     check(unit.serial + ": connecting is shown", byId("unit").textContent.indexOf("Connecting to " + unit.serial), 0);
     check(unit.serial + ": no rides, bar or file left from before",
           [rideRows().length, visible("download"), byId("saveLink"), ridesStatus()], [0, false, null, ""]);
+    checkNoUnitsRides(unit.serial + " while connecting");
     var connecting = enabled();
     check(unit.serial + ": while connecting only Disconnect can be pressed",
           [connecting.connect, connecting.close, connecting.rides, connecting.cancel], [false, true, false, false]);
@@ -122,6 +175,7 @@ function useUnit(unit) {
       check(unit.serial + ": the ride list says why it was not read", ridesStatus(),
             "The ride list was not read: " + unit.listFails + ".");
       check(unit.serial + ": the ride list can be asked for again", enabled().rides, true);
+      check(unit.serial + ": no list was read yet", text("rides"), "Read the rides");
       click("rides");
       check(unit.serial + ": reading it again is shown", ridesStatus(), "Reading the ride list\u2026");
       waitFor(function () { return rideRows().length > 0; }, function () { checkList(next); });
@@ -150,7 +204,38 @@ function useUnit(unit) {
           [ready.connect, ready.close, ready.rides, ready.cancel, ready.downloads],
           [true, true, true, false, allOf(rideRows().length, true)]);
     check(unit.serial + ": nothing said beside the list", ridesStatus(), "");
+    checkRidesOf("with the list in");
     next();
+  }
+  // The rides' heading names the unit they are from, the button to read them says that a list was
+  // read, and the list chooses the connected unit unless `chosen` is another.
+  function checkRidesOf(when, chosen) {
+    check(unit.serial + " " + when + ": the rides' unit and the list",
+          [text("ridesOf"), text("rides"), byId("devices").value, text("choice")],
+          ["Rides on " + unit.serial + " (" + unit.name + ")", "Read the rides again", chosen || unit.serial,
+           chosen ? chosen + " is chosen but not connected; Connect opens it." : ""]);
+  }
+  // Find while the unit is connected lists the units again and keeps it chosen, even when another
+  // comes first.
+  function findWhileConnected(next) {
+    var rows = rideRows().length;
+    clickFind(function () {
+      truthy(unit.serial + ": another unit is listed first", byId("devices").options[0].value !== unit.serial);
+      checkRidesOf("after Find");
+      check(unit.serial + ": its rides stay", rideRows().length, rows);
+      next();
+    });
+  }
+  // Choosing another unit without Connect leaves the rides this unit's, and the page says so.
+  function chooseOther(other) {
+    return function (next) {
+      var unitText = text("unit");
+      choose(other.serial);
+      checkRidesOf("with " + other.serial + " chosen", other.serial);
+      check(unit.serial + ": the unit shown stays", text("unit"), unitText);
+      check(unit.serial + ": Connect opens the chosen one", enabled().connect, true);
+      next();
+    };
   }
   // The unit's ride to download: its row, its summary, its page count and the words the bar
   // starts with; null (after a failed check) when it is not listed.
@@ -242,16 +327,40 @@ function useUnit(unit) {
   function disconnect(next) {
     click("close");
     check(unit.serial + ": no unit shown after disconnecting", byId("unit").textContent, "No head unit connected.");
+    checkDisconnected();
+    next();
+  }
+  function checkDisconnected() {
     check(unit.serial + ": no rides, bar or file shown after disconnecting",
           [rideRows().length, visible("download"), byId("saveLink")], [0, false, null]);
-    next();
+  }
+  // Disconnect as the first page of a download comes in: the bar goes with the unit, so the page
+  // says that the ride did not come. Progress the cut download had queued comes in before the
+  // answer to a Find asked for after the Disconnect, so the next step sees none of it.
+  function disconnectWhileDownloading(next) {
+    var target = rideToDownload();
+    if (!target) return next();
+    events.onNext("onReadProgress", function () {
+      click("close");
+      check(unit.serial + ": the page says that the ride was not downloaded", text("unit"),
+            "No head unit connected. The ride of " + startOf(unit, unit.ride) +
+            " was not downloaded: Disconnect ended it.");
+      checkDisconnected();
+      clickFind(next);
+    });
+    target.row.querySelector("button").click();
   }
   return {
     connect: { name: unit.serial + ": connect, name and ride list", run: connectAndList },
     cancel: { name: unit.serial + ": a download cancelled", run: cancelDownload },
     download: { name: unit.serial + ": download with progress and the file to save", run: downloadRide },
     failedDownload: { name: unit.serial + ": a download that fails", run: failedDownload },
-    disconnect: { name: unit.serial + ": disconnect", run: disconnect }
+    disconnect: { name: unit.serial + ": disconnect", run: disconnect },
+    disconnectWhileDownloading: { name: unit.serial + ": disconnect during a download", run: disconnectWhileDownloading },
+    findWhileConnected: { name: unit.serial + ": find the units while connected", run: findWhileConnected },
+    chooseOther: function (other) {
+      return { name: unit.serial + ": " + other.serial + " chosen without Connect", run: chooseOther(other) };
+    }
   };
 }
 
