@@ -102,8 +102,10 @@ RequestHandlers KestovanOrvekPlugin::handlersFor(ResponseHandler handler) {
 }
 
 void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes,
-                                      ResponseHandler handler, const LockedStep& sent) {
-    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler), sent);
+                                      ResponseHandler handler) {
+    const boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
+    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler),
+                [&api](const LinkLock& lock) { api->requestSentLocked(lock); });
 }
 
 std::optional<RequestTicket> KestovanOrvekPlugin::sendRequest(const RequestTicket& from, FT_HANDLE* handle,

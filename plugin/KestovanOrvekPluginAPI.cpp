@@ -100,9 +100,10 @@ void KestovanOrvekPluginAPI::claimRequest(KestovanOrvekPlugin& plugin) {
 
 void KestovanOrvekPluginAPI::sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler) {
     FT_HANDLE handle = m_ftHandle;
-    plugin.sendRequest(&handle, &frame.length, std::move(frame.bytes), handler,
-                       [this](const LinkLock&) { m_linkSerial = m_requestSerial; });
+    plugin.sendRequest(&handle, &frame.length, std::move(frame.bytes), handler);
 }
+
+void KestovanOrvekPluginAPI::requestSentLocked(const LinkLock&) { m_linkSerial = m_requestSerial; }
 
 void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
     // A step still using the encoder keeps it alive until it lets go.

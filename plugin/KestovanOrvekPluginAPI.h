@@ -15,11 +15,11 @@
 // reaches the page once a new one has begun. Progress goes through the same queue, so it reaches
 // the page before the final event of its request.
 //
-// Serials. A page call takes the flag and a new serial under the link's lock; the link's send
-// records, under the same hold of the lock that makes the request current, the serial of the
-// request the link holds. A report or a link failure is judged by that serial: one that belongs to
-// an older request than the flag's (the "no answer" of a cancelled request arriving just after a
-// new page call took the flag) touches neither the flag nor the page.
+// Serials. A page call takes the flag and a new serial under the link's lock; the plugin's send, the
+// one road of a page call's request, records under the same hold of the lock that makes the request
+// current the serial of the request the link holds. A report or a link failure is judged by that
+// serial: one that belongs to an older request than the flag's (the "no answer" of a cancelled
+// request arriving just after a new page call took the flag) touches neither the flag nor the page.
 #pragma once
 
 #include "device/CommandFrame.h"
@@ -113,6 +113,9 @@ public:
     // Under the link's lock, as a cancel, a close or the plugin's shutdown ends the request: lets
     // go of the encoder and clears the busy flag; no event follows.
     void endRequestLocked(const LinkLock& lock);
+    // Under the link's lock, in the hold that makes a page call's request current (the plugin's
+    // sendRequest): the link now holds the request that took the flag last.
+    void requestSentLocked(const LinkLock& lock);
 
 private:
     // How a queued page event of a request is judged on the main thread.
@@ -133,7 +136,7 @@ private:
     FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
     // A page call that found the flag clear takes it for a new request, with a new serial.
     void claimRequest(KestovanOrvekPlugin& plugin);
-    // Sends the page call's request and records its serial as the one the link holds.
+    // Sends the page call's request; the plugin's send records its serial as the one the link holds.
     void sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler);
     // Under the link's lock, as the final report of the request with `serial` is committed: queues
     // the step that ends the request and calls `fire` on the main thread. Nothing when a newer
