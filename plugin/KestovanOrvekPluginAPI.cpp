@@ -8,6 +8,8 @@
 #include "platform/firebreath/script_error.h"
 #include "plugin/HeldPorts.h"
 
+#include <exception>
+
 KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin, const FB::BrowserHostPtr& host)
     : FB::JSAPIAuto("<JSAPI-Auto Javascript Object>"), m_plugin(plugin), m_host(host) {
     registerMethod("hardReset", FB::make_method(this, &KestovanOrvekPluginAPI::hardReset));
@@ -91,16 +93,31 @@ boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(const Requ
     return encoder;
 }
 
-void KestovanOrvekPluginAPI::claimRequest(KestovanOrvekPlugin& plugin) {
+KestovanOrvekPluginAPI::RequestClaim::RequestClaim(KestovanOrvekPluginAPI& api, KestovanOrvekPlugin& plugin)
+    : m_api(api), m_plugin(plugin), m_exceptionsBefore(std::uncaught_exceptions()) {
     plugin.link().underLock([this](const LinkLock&) {
-        ++m_requestSerial;
-        m_busy = true;
+        m_serial = ++m_api.m_requestSerial;
+        m_api.m_busy = true;
     });
 }
 
-void KestovanOrvekPluginAPI::sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler) {
+KestovanOrvekPluginAPI::RequestClaim::~RequestClaim() {
+    if (m_reachedLink || std::uncaught_exceptions() <= m_exceptionsBefore) return;
+    try {
+        // Whatever the call began goes, the device is flushed, and the flag is clear: the page's
+        // next call is taken.
+        m_plugin.stopReading([this](const LinkLock& lock) {
+            if (m_api.m_requestSerial == m_serial) m_api.endRequestLocked(lock);
+        });
+    } catch (...) {
+        // Nothing may leave while the call's own exception is on its way; the flag stays set.
+    }
+}
+
+void KestovanOrvekPluginAPI::sendPageRequest(RequestClaim& claim, CommandFrame frame, ResponseHandler handler) {
     FT_HANDLE handle = m_ftHandle;
-    plugin.sendRequest(&handle, &frame.length, std::move(frame.bytes), handler);
+    claim.plugin().sendRequest(&handle, &frame.length, std::move(frame.bytes), handler);
+    claim.reachedLink();
 }
 
 void KestovanOrvekPluginAPI::requestSentLocked(const LinkLock&) { m_linkSerial = m_requestSerial; }

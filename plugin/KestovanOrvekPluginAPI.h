@@ -134,10 +134,31 @@ private:
     bool failWithoutModel(KestovanOrvekPlugin& plugin);
     // Closes the port this object holds and lets go of it; the status of the close.
     FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
-    // A page call that found the flag clear takes it for a new request, with a new serial.
-    void claimRequest(KestovanOrvekPlugin& plugin);
+    // A page call's hold on the busy flag: a call that found the flag clear takes it for a new
+    // request, with a new serial, under the link's lock. A call that leaves by an exception before
+    // its request has reached the link (memory, a reader thread that cannot start) gives the flag
+    // back, ending what it began as a cancel does; every other way out leaves the flag to the
+    // request's own end (its final step, a cancel or a close).
+    class RequestClaim {
+    public:
+        RequestClaim(KestovanOrvekPluginAPI& api, KestovanOrvekPlugin& plugin);
+        ~RequestClaim();
+        RequestClaim(const RequestClaim&) = delete;
+        RequestClaim& operator=(const RequestClaim&) = delete;
+
+        KestovanOrvekPlugin& plugin() { return m_plugin; }
+        // The request is in the link's hands: it ends as every request does.
+        void reachedLink() { m_reachedLink = true; }
+
+    private:
+        KestovanOrvekPluginAPI& m_api;
+        KestovanOrvekPlugin& m_plugin;
+        uint64_t m_serial = 0;
+        const int m_exceptionsBefore;  // in flight when the flag was taken
+        bool m_reachedLink = false;
+    };
     // Sends the page call's request; the plugin's send records its serial as the one the link holds.
-    void sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler);
+    void sendPageRequest(RequestClaim& claim, CommandFrame frame, ResponseHandler handler);
     // Under the link's lock, as the final report of the request with `serial` is committed: queues
     // the step that ends the request and calls `fire` on the main thread. Nothing when a newer
     // request has taken the flag since. When nothing can be queued (the browser host has shut
@@ -147,8 +168,7 @@ private:
     // host takes nothing more.
     bool postEvent(uint64_t serial, EventKind kind, std::function<void()> fire);
     void runEvent(uint64_t serial, EventKind kind, const std::function<void()>& fire);
-    void sendConnectRequest();
-    void requestRidePage(uint16_t ride, uint16_t startPage);
+    void sendConnectRequest(RequestClaim& claim);
     void requestNextRidePage(const RequestTicket& ticket, uint16_t page);
     void endRideTransfer(const RequestTicket& ticket);
     void requestRideHeader(const RequestTicket& ticket);
