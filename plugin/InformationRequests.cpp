@@ -54,7 +54,7 @@ uint32_t KestovanOrvekPluginAPI::readRideSummary() {
     FB::VariantMap progress;
     progress["text"] = "reading from device";
     progress["progress"] = int32_t(1);
-    fireOnReadProgress("onReadProgress", progress);
+    getPlugin()->link().underLock([&](const LinkLock& lock) { reportProgressLocked(lock, progress); });
     return FT_OK;
 }
 

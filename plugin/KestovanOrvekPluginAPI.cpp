@@ -8,6 +8,7 @@
 #include "platform/firebreath/script_error.h"
 #include "plugin/HeldPorts.h"
 
+#include <algorithm>
 #include <exception>
 
 KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin, const FB::BrowserHostPtr& host)
@@ -60,8 +61,7 @@ void KestovanOrvekPluginAPI::fireOnReadFinished(const std::string& name, const F
 }
 
 void KestovanOrvekPluginAPI::fireOnReadProgress(const std::string& name, const FB::VariantMap& payload) {
-    postEvent(m_requestSerial, EventKind::Told,
-              [this, name, payload] { invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload)); });
+    invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload));
 }
 
 void KestovanOrvekPluginAPI::fireOnError(const std::string& name, int16_t code) {
@@ -129,11 +129,18 @@ void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
 }
 
 void KestovanOrvekPluginAPI::finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire) {
-    if (serial != m_requestSerial) return;  // a newer request holds the flag
+    m_finalSerial = std::max(m_finalSerial, serial);  // no progress of the request is queued after this
+    if (serial != m_requestSerial) return;            // a newer request holds the flag
     // A request the page stopped already (cancel, close) ends here only for the link's "no answer",
     // which is told all the same; its flag is clear.
     const EventKind kind = m_busy ? EventKind::Final : EventKind::Told;
     if (!postEvent(serial, kind, std::move(fire)) && kind == EventKind::Final) endRequestLocked(lock);
+}
+
+void KestovanOrvekPluginAPI::reportProgressLocked(const LinkLock&, FB::VariantMap progress) {
+    // Queued after the final step, it would reach the page after the final event.
+    if (m_linkSerial <= m_finalSerial) return;
+    postEvent(m_linkSerial, EventKind::Told, [this, progress] { fireOnReadProgress("onReadProgress", progress); });
 }
 
 bool KestovanOrvekPluginAPI::postEvent(uint64_t serial, EventKind kind, std::function<void()> fire) {

@@ -12,8 +12,9 @@
 // page that chains its next request in the handler finds the flag clear, and until then a new
 // request is refused. Each request that claims the flag gets a serial: a queued step whose request
 // was cancelled, closed or followed by a newer one does nothing, so no event of an ended request
-// reaches the page once a new one has begun. Progress goes through the same queue, so it reaches
-// the page before the final event of its request.
+// reaches the page once a new one has begun. Progress carries its own request's serial and is
+// queued only until that request's final report is committed; it goes through the same queue, so
+// it reaches the page before the final event of its request, never after it.
 //
 // Serials. A page call takes the flag and a new serial under the link's lock; the plugin's send, the
 // one road of a page call's request, records under the same hold of the lock that makes the request
@@ -89,9 +90,9 @@ public:
     CommandFrame restartRideLocked(const LinkLock& lock);
 
     // --- Events: fired as "on" + name, with the name and the payload ----------------------------
-    // onDeviceList and onReadProgress are queued for the main thread, from any thread; the three
-    // final events are raised by the main-thread step that ends their request and call the
-    // listeners at once.
+    // onDeviceList is queued for the main thread, from any thread. Progress and the three final
+    // events are raised on the main thread by the step that delivers them (for a final event, the
+    // step that ends its request) and call the listeners at once.
     void fireOnDeviceList(const std::string& name, const FB::VariantMap& payload);
     void fireOnDeviceConnected(const std::string& name, const FB::VariantMap& payload);
     void fireOnReadFinished(const std::string& name, const FB::VariantMap& payload);
@@ -164,6 +165,9 @@ private:
     // request has taken the flag since. When nothing can be queued (the browser host has shut
     // down) the request ends at once, unheard.
     void finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire);
+    // Under the link's lock: queues progress of the request the link holds, with its serial.
+    // Nothing once that request's final report has been committed.
+    void reportProgressLocked(const LinkLock& lock, FB::VariantMap progress);
     // Queues `fire` for the main thread as an event of the request with `serial`; false when the
     // host takes nothing more.
     bool postEvent(uint64_t serial, EventKind kind, std::function<void()> fire);
@@ -189,11 +193,12 @@ private:
     // lock by the end of the request (its main-thread step, a cancel or close, or at once when the
     // host has shut down).
     std::atomic<bool> m_busy{false};
-    // The serial of the request that took the flag last; written by page calls under the link's
-    // lock, read by progress reports without it.
-    std::atomic<uint64_t> m_requestSerial{0};
-    // Under the link's lock: the serial of the request the link holds (the page call's last send).
+    // Under the link's lock: the serial of the request that took the flag last (written by page
+    // calls), of the request the link holds (the page call's last send), and the newest serial
+    // whose final report has been committed.
+    uint64_t m_requestSerial = 0;
     uint64_t m_linkSerial = 0;
+    uint64_t m_finalSerial = 0;
     // The ride download's counters, set by readRideDetail; the link's restart sets m_nextPage
     // back to 0.
     std::atomic<uint16_t> m_ride{0};

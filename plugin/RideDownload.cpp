@@ -90,9 +90,9 @@ void KestovanOrvekPluginAPI::requestNextRidePage(const RequestTicket& ticket, ui
     progress["text"] = "reading from device";
     progress["progress"] = static_cast<int32_t>(m_pageCount) - static_cast<int32_t>(page);
     // Reported once the acknowledgement is written, while the download runs: the next page's step,
-    // which may already have begun, does not make this report stale.
+    // which may already have begun, does not make this report stale; the ride's final report does.
     plugin->sendRequest(ticket, &handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage,
-                        [&](const LinkLock&) { fireOnReadProgress("onReadProgress", progress); });
+                        [&](const LinkLock& lock) { reportProgressLocked(lock, progress); });
 }
 
 void KestovanOrvekPluginAPI::endRideTransfer(const RequestTicket& ticket) {

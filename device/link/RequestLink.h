@@ -151,6 +151,7 @@ public:
     // runs under the link's lock once the request has been written, if its exchange still runs
     // (neither stopped nor replaced by a page call's request): a report that follows the write
     // (a ride page's progress) is not lost when the next step of the same exchange came first.
+    // The link knows nothing of the owner's final reports: `afterWrite` judges those itself.
     std::optional<RequestTicket> sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
                                           std::vector<uint8_t> bytes, RequestHandlers handlers,
                                           const LockedStep& afterWrite = nullptr);
