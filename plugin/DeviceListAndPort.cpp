@@ -86,7 +86,7 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
     plugin->forgetDeviceModel();
     if (m_ftHandle) closeHeldPort(*plugin);
     if (serialNumber.empty()) return RESULT_BUSY;
-    claimRequest(*plugin);
+    RequestClaim claim(*this, *plugin);
     m_serialNumber = serialNumber;
 
     FT_HANDLE handle = nullptr;
@@ -101,12 +101,12 @@ uint32_t KestovanOrvekPluginAPI::connectDevice(std::string serialNumber) {
         [&] { return FT_SetUSBParameters(handle, USB_IN_TRANSFER_SIZE, USB_OUT_TRANSFER_SIZE); });
     status |= plugin->link().callDriver([&] { return FT_SetTimeouts(handle, SERIAL_TIMEOUT_MS, SERIAL_TIMEOUT_MS); });
     status |= plugin->link().callDriver([&] { return FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX); });
-    if (status == FT_OK) sendConnectRequest();
+    if (status == FT_OK) sendConnectRequest(claim);
     return status;
 }
 
-void KestovanOrvekPluginAPI::sendConnectRequest() {
-    sendPageRequest(*getPlugin(), buildVersionRequest(), &KestovanOrvekPlugin::handleConnectReply);
+void KestovanOrvekPluginAPI::sendConnectRequest(RequestClaim& claim) {
+    sendPageRequest(claim, buildVersionRequest(), &KestovanOrvekPlugin::handleConnectReply);
 }
 
 void KestovanOrvekPluginAPI::reportConnected(const RequestTicket& ticket) {

@@ -9,9 +9,9 @@ uint32_t KestovanOrvekPluginAPI::startRequest(const CommandFrame& frame, Respons
     if (sent) *sent = false;
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
-    claimRequest(*plugin);
+    RequestClaim claim(*this, *plugin);
     if (model == ModelUse::Decodes && failWithoutModel(*plugin)) return FT_OK;
-    sendPageRequest(*plugin, frame, handler);
+    sendPageRequest(claim, frame, handler);
     if (sent) *sent = true;
     return FT_OK;
 }
@@ -54,7 +54,7 @@ uint32_t KestovanOrvekPluginAPI::readRideSummary() {
     FB::VariantMap progress;
     progress["text"] = "reading from device";
     progress["progress"] = int32_t(1);
-    fireOnReadProgress("onReadProgress", progress);
+    getPlugin()->link().underLock([&](const LinkLock& lock) { reportProgressLocked(lock, progress); });
     return FT_OK;
 }
 

@@ -7,7 +7,6 @@
 #include "plugin/KestovanOrvekPluginAPI.h"
 
 #include <boost/make_shared.hpp>
-#include <boost/thread/exceptions.hpp>
 
 void KestovanOrvekPlugin::StaticInitialize() {}
 
@@ -34,21 +33,23 @@ void KestovanOrvekPlugin::onPluginReady() {}
 
 bool KestovanOrvekPlugin::isWindowless() { return false; }
 
+// Nothing leaves the browser's shutdown: a step that fails is left out, the link is stopped and its
+// readers joined all the same.
 void KestovanOrvekPlugin::shutdown() {
-    // Made now if the page never asked for it: the close below goes through it.
-    const boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
+    boost::shared_ptr<KestovanOrvekPluginAPI> api;
     try {
+        // Made now if the page never asked for it: the close below goes through it. If making it
+        // fails, no page call has run: there is no request to end and no port to close.
+        api = scriptingObject();
         // The running request ends here, its final step unheard: the page is going away.
-        if (api)
-            stopReading([&api](const LinkLock& lock) { api->endRequestLocked(lock); });
-        else
-            stopReading();
-        // The browser host is shut down before this hook runs, so a reader's log line fails at
-        // once instead of waiting for this thread: the join ends with the reader's current wait.
-        m_link.shutdown();
-    } catch (const boost::thread_interrupted&) {
+        if (api) stopReading([&api](const LinkLock& lock) { api->endRequestLocked(lock); });
+    } catch (const std::exception&) {
     }
     try {
+        // Stops whatever still runs and joins the readers. The browser host is shut down before
+        // this hook runs, so a reader's log line fails at once instead of waiting for this thread:
+        // the join ends with the reader's current wait.
+        m_link.shutdown();
         if (api) api->closeDevice();
     } catch (const std::exception&) {
     }
@@ -101,8 +102,10 @@ RequestHandlers KestovanOrvekPlugin::handlersFor(ResponseHandler handler) {
 }
 
 void KestovanOrvekPlugin::sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes,
-                                      ResponseHandler handler, const LockedStep& sent) {
-    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler), sent);
+                                      ResponseHandler handler) {
+    const boost::shared_ptr<KestovanOrvekPluginAPI> api = scriptingObject();
+    m_link.send(handle ? *handle : nullptr, length ? *length : 0, std::move(bytes), handlersFor(handler),
+                [&api](const LinkLock& lock) { api->requestSentLocked(lock); });
 }
 
 std::optional<RequestTicket> KestovanOrvekPlugin::sendRequest(const RequestTicket& from, FT_HANDLE* handle,

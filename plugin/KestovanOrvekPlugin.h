@@ -57,11 +57,12 @@ public:
     virtual bool onWindowDetached(FB::DetachedEvent* event, FB::PluginWindow* window);
 
     // --- The request link ---------------------------------------------------------------------
-    // Sends a request for a page call (the first *length bytes of bytes, to the driver handle
-    // *handle) with its handler; a reader thread then awaits the answer. `sent`: see
-    // RequestLink::send.
-    void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler,
-                     const LockedStep& sent = nullptr);
+    // Sends a page call's request (the first *length bytes of bytes, to the driver handle *handle)
+    // with its handler; a reader thread then awaits the answer. The one road a page call's request
+    // takes: in the same hold of the link's lock that makes the request current, the scripting
+    // object records that the link holds the request that took the busy flag last, so that every
+    // report of it is judged by its own serial.
+    void sendRequest(FT_HANDLE* handle, uint16_t* length, std::vector<uint8_t> bytes, ResponseHandler handler);
     // The same for a step of the request `from` that goes on with the next request of its exchange;
     // nothing is sent once `from` has been stopped or replaced.
     // `afterWrite`: see RequestLink::sendNext.

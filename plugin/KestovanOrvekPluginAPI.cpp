@@ -8,6 +8,9 @@
 #include "platform/firebreath/script_error.h"
 #include "plugin/HeldPorts.h"
 
+#include <algorithm>
+#include <exception>
+
 KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin, const FB::BrowserHostPtr& host)
     : FB::JSAPIAuto("<JSAPI-Auto Javascript Object>"), m_plugin(plugin), m_host(host) {
     registerMethod("hardReset", FB::make_method(this, &KestovanOrvekPluginAPI::hardReset));
@@ -58,8 +61,7 @@ void KestovanOrvekPluginAPI::fireOnReadFinished(const std::string& name, const F
 }
 
 void KestovanOrvekPluginAPI::fireOnReadProgress(const std::string& name, const FB::VariantMap& payload) {
-    postEvent(m_requestSerial, EventKind::Told,
-              [this, name, payload] { invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload)); });
+    invokeListeners("ononReadProgress", FB::variant_list_of(name)(payload));
 }
 
 void KestovanOrvekPluginAPI::fireOnError(const std::string& name, int16_t code) {
@@ -91,18 +93,34 @@ boost::shared_ptr<FitFileEncoder> KestovanOrvekPluginAPI::stepEncoder(const Requ
     return encoder;
 }
 
-void KestovanOrvekPluginAPI::claimRequest(KestovanOrvekPlugin& plugin) {
+KestovanOrvekPluginAPI::RequestClaim::RequestClaim(KestovanOrvekPluginAPI& api, KestovanOrvekPlugin& plugin)
+    : m_api(api), m_plugin(plugin), m_exceptionsBefore(std::uncaught_exceptions()) {
     plugin.link().underLock([this](const LinkLock&) {
-        ++m_requestSerial;
-        m_busy = true;
+        m_serial = ++m_api.m_requestSerial;
+        m_api.m_busy = true;
     });
 }
 
-void KestovanOrvekPluginAPI::sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler) {
-    FT_HANDLE handle = m_ftHandle;
-    plugin.sendRequest(&handle, &frame.length, std::move(frame.bytes), handler,
-                       [this](const LinkLock&) { m_linkSerial = m_requestSerial; });
+KestovanOrvekPluginAPI::RequestClaim::~RequestClaim() {
+    if (m_reachedLink || std::uncaught_exceptions() <= m_exceptionsBefore) return;
+    try {
+        // Whatever the call began goes, the device is flushed, and the flag is clear: the page's
+        // next call is taken.
+        m_plugin.stopReading([this](const LinkLock& lock) {
+            if (m_api.m_requestSerial == m_serial) m_api.endRequestLocked(lock);
+        });
+    } catch (...) {
+        // Nothing may leave while the call's own exception is on its way; the flag stays set.
+    }
 }
+
+void KestovanOrvekPluginAPI::sendPageRequest(RequestClaim& claim, CommandFrame frame, ResponseHandler handler) {
+    FT_HANDLE handle = m_ftHandle;
+    claim.plugin().sendRequest(&handle, &frame.length, std::move(frame.bytes), handler);
+    claim.reachedLink();
+}
+
+void KestovanOrvekPluginAPI::requestSentLocked(const LinkLock&) { m_linkSerial = m_requestSerial; }
 
 void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
     // A step still using the encoder keeps it alive until it lets go.
@@ -111,11 +129,18 @@ void KestovanOrvekPluginAPI::endRequestLocked(const LinkLock&) {
 }
 
 void KestovanOrvekPluginAPI::finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire) {
-    if (serial != m_requestSerial) return;  // a newer request holds the flag
+    m_finalSerial = std::max(m_finalSerial, serial);  // no progress of the request is queued after this
+    if (serial != m_requestSerial) return;            // a newer request holds the flag
     // A request the page stopped already (cancel, close) ends here only for the link's "no answer",
     // which is told all the same; its flag is clear.
     const EventKind kind = m_busy ? EventKind::Final : EventKind::Told;
     if (!postEvent(serial, kind, std::move(fire)) && kind == EventKind::Final) endRequestLocked(lock);
+}
+
+void KestovanOrvekPluginAPI::reportProgressLocked(const LinkLock&, FB::VariantMap progress) {
+    // Queued after the final step, it would reach the page after the final event.
+    if (m_linkSerial <= m_finalSerial) return;
+    postEvent(m_linkSerial, EventKind::Told, [this, progress] { fireOnReadProgress("onReadProgress", progress); });
 }
 
 bool KestovanOrvekPluginAPI::postEvent(uint64_t serial, EventKind kind, std::function<void()> fire) {

@@ -12,14 +12,15 @@
 // page that chains its next request in the handler finds the flag clear, and until then a new
 // request is refused. Each request that claims the flag gets a serial: a queued step whose request
 // was cancelled, closed or followed by a newer one does nothing, so no event of an ended request
-// reaches the page once a new one has begun. Progress goes through the same queue, so it reaches
-// the page before the final event of its request.
+// reaches the page once a new one has begun. Progress carries its own request's serial and is
+// queued only until that request's final report is committed; it goes through the same queue, so
+// it reaches the page before the final event of its request, never after it.
 //
-// Serials. A page call takes the flag and a new serial under the link's lock; the link's send
-// records, under the same hold of the lock that makes the request current, the serial of the
-// request the link holds. A report or a link failure is judged by that serial: one that belongs to
-// an older request than the flag's (the "no answer" of a cancelled request arriving just after a
-// new page call took the flag) touches neither the flag nor the page.
+// Serials. A page call takes the flag and a new serial under the link's lock; the plugin's send, the
+// one road of a page call's request, records under the same hold of the lock that makes the request
+// current the serial of the request the link holds. A report or a link failure is judged by that
+// serial: one that belongs to an older request than the flag's (the "no answer" of a cancelled
+// request arriving just after a new page call took the flag) touches neither the flag nor the page.
 #pragma once
 
 #include "device/CommandFrame.h"
@@ -89,9 +90,9 @@ public:
     CommandFrame restartRideLocked(const LinkLock& lock);
 
     // --- Events: fired as "on" + name, with the name and the payload ----------------------------
-    // onDeviceList and onReadProgress are queued for the main thread, from any thread; the three
-    // final events are raised by the main-thread step that ends their request and call the
-    // listeners at once.
+    // onDeviceList is queued for the main thread, from any thread. Progress and the three final
+    // events are raised on the main thread by the step that delivers them (for a final event, the
+    // step that ends its request) and call the listeners at once.
     void fireOnDeviceList(const std::string& name, const FB::VariantMap& payload);
     void fireOnDeviceConnected(const std::string& name, const FB::VariantMap& payload);
     void fireOnReadFinished(const std::string& name, const FB::VariantMap& payload);
@@ -113,6 +114,9 @@ public:
     // Under the link's lock, as a cancel, a close or the plugin's shutdown ends the request: lets
     // go of the encoder and clears the busy flag; no event follows.
     void endRequestLocked(const LinkLock& lock);
+    // Under the link's lock, in the hold that makes a page call's request current (the plugin's
+    // sendRequest): the link now holds the request that took the flag last.
+    void requestSentLocked(const LinkLock& lock);
 
 private:
     // How a queued page event of a request is judged on the main thread.
@@ -131,21 +135,44 @@ private:
     bool failWithoutModel(KestovanOrvekPlugin& plugin);
     // Closes the port this object holds and lets go of it; the status of the close.
     FT_STATUS closeHeldPort(KestovanOrvekPlugin& plugin);
-    // A page call that found the flag clear takes it for a new request, with a new serial.
-    void claimRequest(KestovanOrvekPlugin& plugin);
-    // Sends the page call's request and records its serial as the one the link holds.
-    void sendPageRequest(KestovanOrvekPlugin& plugin, CommandFrame frame, ResponseHandler handler);
+    // A page call's hold on the busy flag: a call that found the flag clear takes it for a new
+    // request, with a new serial, under the link's lock. A call that leaves by an exception before
+    // its request has reached the link (memory, a reader thread that cannot start) gives the flag
+    // back, ending what it began as a cancel does; every other way out leaves the flag to the
+    // request's own end (its final step, a cancel or a close).
+    class RequestClaim {
+    public:
+        RequestClaim(KestovanOrvekPluginAPI& api, KestovanOrvekPlugin& plugin);
+        ~RequestClaim();
+        RequestClaim(const RequestClaim&) = delete;
+        RequestClaim& operator=(const RequestClaim&) = delete;
+
+        KestovanOrvekPlugin& plugin() { return m_plugin; }
+        // The request is in the link's hands: it ends as every request does.
+        void reachedLink() { m_reachedLink = true; }
+
+    private:
+        KestovanOrvekPluginAPI& m_api;
+        KestovanOrvekPlugin& m_plugin;
+        uint64_t m_serial = 0;
+        const int m_exceptionsBefore;  // in flight when the flag was taken
+        bool m_reachedLink = false;
+    };
+    // Sends the page call's request; the plugin's send records its serial as the one the link holds.
+    void sendPageRequest(RequestClaim& claim, CommandFrame frame, ResponseHandler handler);
     // Under the link's lock, as the final report of the request with `serial` is committed: queues
     // the step that ends the request and calls `fire` on the main thread. Nothing when a newer
     // request has taken the flag since. When nothing can be queued (the browser host has shut
     // down) the request ends at once, unheard.
     void finishLocked(const LinkLock& lock, uint64_t serial, std::function<void()> fire);
+    // Under the link's lock: queues progress of the request the link holds, with its serial.
+    // Nothing once that request's final report has been committed.
+    void reportProgressLocked(const LinkLock& lock, FB::VariantMap progress);
     // Queues `fire` for the main thread as an event of the request with `serial`; false when the
     // host takes nothing more.
     bool postEvent(uint64_t serial, EventKind kind, std::function<void()> fire);
     void runEvent(uint64_t serial, EventKind kind, const std::function<void()>& fire);
-    void sendConnectRequest();
-    void requestRidePage(uint16_t ride, uint16_t startPage);
+    void sendConnectRequest(RequestClaim& claim);
     void requestNextRidePage(const RequestTicket& ticket, uint16_t page);
     void endRideTransfer(const RequestTicket& ticket);
     void requestRideHeader(const RequestTicket& ticket);
@@ -166,11 +193,12 @@ private:
     // lock by the end of the request (its main-thread step, a cancel or close, or at once when the
     // host has shut down).
     std::atomic<bool> m_busy{false};
-    // The serial of the request that took the flag last; written by page calls under the link's
-    // lock, read by progress reports without it.
-    std::atomic<uint64_t> m_requestSerial{0};
-    // Under the link's lock: the serial of the request the link holds (the page call's last send).
+    // Under the link's lock: the serial of the request that took the flag last (written by page
+    // calls), of the request the link holds (the page call's last send), and the newest serial
+    // whose final report has been committed.
+    uint64_t m_requestSerial = 0;
     uint64_t m_linkSerial = 0;
+    uint64_t m_finalSerial = 0;
     // The ride download's counters, set by readRideDetail; the link's restart sets m_nextPage
     // back to 0.
     std::atomic<uint16_t> m_ride{0};

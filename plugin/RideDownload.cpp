@@ -26,7 +26,7 @@ const uint32_t HEADER_OFFSET = FRAME_PAYLOAD_OFFSET;
 uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
     if (m_busy) return RESULT_BUSY;
     KestovanOrvekPluginPtr plugin = getPlugin();
-    claimRequest(*plugin);
+    RequestClaim claim(*this, *plugin);
     m_ride = ride;
     m_pageCount = pages;
     m_nextPage = 0;
@@ -45,12 +45,8 @@ uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
         return FT_OK;
     }
     plugin->link().underLock([&](const LinkLock&) { m_encoder = encoder; });
-    requestRidePage(ride, 0);
+    sendPageRequest(claim, buildRideDetailRequest(ride, 0), &KestovanOrvekPlugin::handleRideDetailPage);
     return FT_OK;
-}
-
-void KestovanOrvekPluginAPI::requestRidePage(uint16_t ride, uint16_t startPage) {
-    sendPageRequest(*getPlugin(), buildRideDetailRequest(ride, startPage), &KestovanOrvekPlugin::handleRideDetailPage);
 }
 
 CommandFrame KestovanOrvekPluginAPI::restartRideLocked(const LinkLock&) {
@@ -94,9 +90,9 @@ void KestovanOrvekPluginAPI::requestNextRidePage(const RequestTicket& ticket, ui
     progress["text"] = "reading from device";
     progress["progress"] = static_cast<int32_t>(m_pageCount) - static_cast<int32_t>(page);
     // Reported once the acknowledgement is written, while the download runs: the next page's step,
-    // which may already have begun, does not make this report stale.
+    // which may already have begun, does not make this report stale; the ride's final report does.
     plugin->sendRequest(ticket, &handle, &ack.length, ack.bytes, &KestovanOrvekPlugin::handleRideDetailPage,
-                        [&](const LinkLock&) { fireOnReadProgress("onReadProgress", progress); });
+                        [&](const LinkLock& lock) { reportProgressLocked(lock, progress); });
 }
 
 void KestovanOrvekPluginAPI::endRideTransfer(const RequestTicket& ticket) {

@@ -171,7 +171,6 @@ void RequestLink::shutdown() {
         std::lock_guard<std::mutex> lock(m_mutex);
         const LinkLock held;
         endLocked(held, true, nullptr);
-        if (!m_readerThreads->runs.empty()) m_readerThreads->runs.back().interrupt();
     }
     joinReaderThreads();
 }
@@ -252,7 +251,6 @@ void RequestLink::writeRequest(const RequestTicket& ticket) {
         const boost::weak_ptr<void> life = m_ownerLife;
         const bool lifeSet = m_ownerLifeSet;
         m_readerThreads->runs.emplace_back([this, life, lifeSet, ticket, rxEvent] {
-            boost::this_thread::disable_interruption noInterruption;
             boost::shared_ptr<void> owner = life.lock();
             if (lifeSet && !owner) {
                 CloseHandle(rxEvent);

@@ -16,8 +16,9 @@
 // a handler; what runs under it (commits, stop callbacks, restart callbacks) must not block or take
 // the link's lock again. Lock order, wherever two are held: the link's lock first, then the
 // browser host's queue, which a step under the lock may post to. What runs under the lock is
-// handed a LinkLock, which only the link makes: a function that needs the lock takes one, so a
-// call without the lock held does not compile.
+// handed a LinkLock, which only the link makes: a function that needs the lock takes one, so the
+// compiler refuses a call from anywhere but a step the link runs under its lock (LinkLock below
+// says what that proves and what it does not).
 #pragma once
 
 #include "device/CommandFrame.h"
@@ -37,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 const DWORD RESPONSE_TIMEOUT_MS = 3000;
@@ -45,8 +47,22 @@ const DWORD RX_EVENT_MASK = FT_EVENT_RXCHAR | FT_EVENT_MODEM_STATUS | FT_EVENT_L
 const uint8_t ERROR_NO_ANSWER = 1;
 const uint8_t ERROR_READ_FAILED = 2;
 
-// Proof that the link's lock is held: the link makes one beside each lock it takes and hands it to
-// everything that runs under it. It cannot be made or copied elsewhere.
+// Proof that the link's lock is held, as far as the compiler can check it. RequestLink makes one
+// right after each lock it takes and hands it, by reference, to what runs under that hold.
+//
+// What the compiler enforces: only RequestLink's own members make a LinkLock. Its one constructor
+// is private and user-provided, so the class is no aggregate and braces do not get past it:
+// `LinkLock()`, `LinkLock{}` and `f({})` for a `const LinkLock&` parameter do not compile anywhere
+// else, and a LinkLock can be neither copied nor moved. So a function that takes a `const LinkLock&`
+// can only be reached from a step the link runs, or from code such a step hands the reference to.
+// The checks below the class fail the build if that stops being true.
+//
+// What it does not prove: that the lock is still held when the reference is used (a step that keeps
+// the reference, or a pointer to it, past its return or hands it to another thread holds a proof of
+// nothing), whose link's lock it is (every RequestLink makes them), or that the link made it under
+// its lock at all. A reference forged by a cast is undefined behaviour the compiler does not catch.
+// Those rest on review: a step uses its LinkLock only while it runs, and RequestLink makes one only
+// beside a lock_guard on its mutex.
 class LinkLock {
 public:
     LinkLock(const LinkLock&) = delete;
@@ -54,8 +70,29 @@ public:
 
 private:
     friend class RequestLink;
-    LinkLock() = default;
+    LinkLock() {}  // user-provided: `= default` would leave an aggregate, which `{}` makes anywhere
 };
+
+namespace linklockcheck {
+// Whether braces make a T outside its friends: `T{}`, and `{}` given for a `const T&` parameter.
+template <class T, class = void>
+struct MadeFromBraces : std::false_type {};
+template <class T>
+struct MadeFromBraces<T, std::void_t<decltype(T{})>> : std::true_type {};
+template <class T>
+void take(const T&);
+template <class T, class = void>
+struct PassedAsBraces : std::false_type {};
+template <class T>
+struct PassedAsBraces<T, std::void_t<decltype(take<T>({}))>> : std::true_type {};
+}  // namespace linklockcheck
+
+static_assert(!std::is_aggregate<LinkLock>::value, "an aggregate LinkLock is made by `{}` anywhere");
+static_assert(!std::is_default_constructible<LinkLock>::value, "only RequestLink may make a LinkLock");
+static_assert(!linklockcheck::MadeFromBraces<LinkLock>::value, "`LinkLock{}` must not compile outside the link");
+static_assert(!linklockcheck::PassedAsBraces<LinkLock>::value, "`f({})` must not make a LinkLock");
+static_assert(!std::is_copy_constructible<LinkLock>::value && !std::is_move_constructible<LinkLock>::value,
+              "a LinkLock must not be copied or moved out of the step it was handed to");
 
 // A step run under the link's lock.
 typedef std::function<void(const LinkLock& lock)> LockedStep;
@@ -114,6 +151,7 @@ public:
     // runs under the link's lock once the request has been written, if its exchange still runs
     // (neither stopped nor replaced by a page call's request): a report that follows the write
     // (a ride page's progress) is not lost when the next step of the same exchange came first.
+    // The link knows nothing of the owner's final reports: `afterWrite` judges those itself.
     std::optional<RequestTicket> sendNext(const RequestTicket& from, FT_HANDLE handle, uint16_t length,
                                           std::vector<uint8_t> bytes, RequestHandlers handlers,
                                           const LockedStep& afterWrite = nullptr);

@@ -210,3 +210,43 @@ TEST_F(RequestEnd, OnAHostThatTakesNothingMoreARequestEndsAtOnce) {
         EXPECT_TRUE(events("onError").empty());
     }
 }
+
+namespace {
+
+// A unit whose every write fails with an exception, as the call's own write would when memory runs
+// out.
+class ThrowingUnit : public ftd2xx::SimulatedResponder {
+public:
+    void onWrite(ftd2xx::SimulatedDevice&, const std::vector<uint8_t>&) override { throw std::bad_alloc(); }
+};
+
+}  // namespace
+
+// A page call that leaves by an exception after it took the flag (its write ran out of memory; a
+// reader thread that cannot start leaves the same way) gives the flag back: the page learns of the
+// failure from the call's exception, no event follows, and the next request is taken.
+TEST_F(RequestEnd, APageCallThatThrowsGivesTheFlagBack) {
+    const std::pair<const char*, std::function<uint32_t(KestovanOrvekPluginAPI&)>> calls[] = {
+        {"getFreeSpace", [](KestovanOrvekPluginAPI& api) { return api.getFreeSpace(); }},
+        {"readRideDetail", [](KestovanOrvekPluginAPI& api) { return api.readRideDetail(1, 1); }},
+        {"connectDevice", [](KestovanOrvekPluginAPI& api) { return api.connectDevice(TEST_SERIAL); }},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.first);
+        if (&call != &calls[0]) startOver();
+        connect(DEVICE_ORVEK_GPS);
+        device->setResponder(std::make_shared<ThrowingUnit>());
+        EXPECT_THROW(call.second(*api), std::bad_alloc);
+        EXPECT_FALSE(api->isBusy());
+        EXPECT_FALSE(api->hasEncoder());
+
+        device->setResponder(responder);
+        responder->enqueue(SimulatedReply::answer(freeSpaceAnswer()));
+        ASSERT_EQ(api->getFreeSpace(), 0u);
+        ASSERT_TRUE(waitForEvent("onReadFinished"));
+        pumpFor(RESPONSE_TIMEOUT_MS + QUEUE_POLL_MS);  // the failed request's run has met its silence
+        EXPECT_EQ(events("onReadFinished").size(), 1u);
+        EXPECT_TRUE(events("onError").empty());
+        EXPECT_EQ(events("onDeviceConnected").size(), 1u);  // the harness's connect alone
+    }
+}

@@ -69,7 +69,8 @@ GpsImage gpsRide(uint16_t pages, const DateBytes& start = BCD_START) {
 }
 
 // A page whose console holds the reader thread at the first line that starts with `line`, until
-// the test lets it go: the step that wrote the line stands still there, mid-way.
+// the test lets it go: the step that wrote the line stands still there, mid-way. The lines of the
+// thread that made it, which runs the page, are never held.
 class GatedConsole : public FB::JSObject {
 public:
     explicit GatedConsole(std::string line) : m_line(std::move(line)) {}
@@ -79,7 +80,8 @@ public:
     bool InvokeAsync(const std::string&, const FB::VariantList&) override { return false; }
     FB::variant Invoke(const std::string&, const FB::VariantList& args) override {
         const FB::VariantList parts = args.at(0).convert_cast<FB::VariantList>();
-        if (parts.empty() || parts[0] != FB::variant(m_line)) return FB::variant();
+        if (parts.empty() || parts[0] != FB::variant(m_line) || std::this_thread::get_id() == m_pageThread)
+            return FB::variant();
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_held || m_released) return FB::variant();
         m_held = true;
@@ -101,6 +103,7 @@ public:
 
 private:
     const std::string m_line;
+    const std::thread::id m_pageThread = std::this_thread::get_id();
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_held = false;
@@ -673,4 +676,46 @@ TEST_F(RideDownload, AStepOfACancelledDownloadLeavesTheNextDownloadAlone) {
     const std::vector<boost::filesystem::path> files = fitFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].filename().string(), "4-5-16_3-2-1.fit");
+}
+
+// The reader of page 0 is held just after it has written the page's acknowledgement, until the
+// ride's final report has been committed and delivered: that write's progress belongs to a request
+// that has ended, and the page never hears it, after onReadFinished or after a newer page call.
+TEST_F(RideDownload, ProgressHeldPastTheFinalReportIsNeverHeard) {
+    struct Row {
+        const char* name;
+        std::function<void()> then;  // what the page does once onReadFinished is in
+    };
+    const Row rows[] = {
+        {"nothing more", [] {}},
+        {"a newer page call",
+         [this] {
+             EXPECT_NE(api->connectDevice("NOSUCHUNIT"), 0u);  // the flag is taken, nothing is sent
+             EXPECT_TRUE(api->isBusy());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        shutDownPlugin();
+        boost::filesystem::remove_all(outputFolder());
+        auto gated = boost::make_shared<GatedHost>("write: FT_OK, bytesWritten = ");
+        host = gated;
+        device->setResponder(responder);
+        makePlugin();
+        connect(DEVICE_ORVEK_GPS);
+        serve(gpsRide(1), DEVICE_ORVEK_GPS);  // page 0, then the final page
+
+        ASSERT_EQ(api->readRideDetail(RIDE, 1), 0u);
+        ASSERT_TRUE(gated->console->waitUntilHeld());  // the first write of a reader: page 0's acknowledgement
+        ASSERT_TRUE(waitForEvent("onReadFinished"));
+        row.then();
+        gated->console->release();
+        ASSERT_TRUE(waitForReaderRuns(0));
+        host->pump();
+
+        EXPECT_TRUE(events("onReadProgress").empty());
+        EXPECT_EQ(events("onReadFinished").size(), 1u);
+        EXPECT_TRUE(events("onError").empty());
+        expectDeliveredFile(START_FILE);
+    }
 }

@@ -97,7 +97,7 @@ TEST_F(PageSurface, ArgumentsThatDoNotConvertNeverReachTheMethod) {
 
 // Each raiser fires "on" + the page name with the page name and the payload. A page that listens
 // under the page name itself (as Internet Explorer's attachEvent would need the fired name) hears
-// nothing. The list and progress are queued: no handler runs inside the call that fired. The three
+// nothing. The list is queued: no handler runs inside the call that fired. Progress and the three
 // final events are raised by a step the main thread runs later, which calls the handlers at once.
 TEST_F(PageSurface, EventsAreFiredAsOnPlusTheirNameWithTheNameAndThePayload) {
     std::map<std::string, boost::shared_ptr<FB::TestEventListener>> underPageName;
@@ -109,13 +109,13 @@ TEST_F(PageSurface, EventsAreFiredAsOnPlusTheirNameWithTheNameAndThePayload) {
     progress["text"] = "reading from device";
     progress["progress"] = int32_t(4);
     api->fireOnDeviceList("onDeviceList", resultMap(int32_t(0)));
-    api->fireOnReadProgress("onReadProgress", progress);
     for (const auto& listener : listeners) EXPECT_TRUE(listener.second->calls().empty()) << listener.first;
     host->ScheduleOnMainThread([&] {
+        api->fireOnReadProgress("onReadProgress", progress);
         api->fireOnDeviceConnected("onDeviceConnected", resultMap("connected"));
         api->fireOnReadFinished("onReadFinished", resultMap("QUJD"));
         api->fireOnError("onError", int16_t(ERROR_READ_FAILED));
-        for (const char* name : {"onDeviceConnected", "onReadFinished", "onError"})
+        for (const char* name : {"onReadProgress", "onDeviceConnected", "onReadFinished", "onError"})
             EXPECT_EQ(events(name).size(), 1u) << name;
     });
 
