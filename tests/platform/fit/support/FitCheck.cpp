@@ -1,6 +1,6 @@
 #include "tests/platform/fit/support/FitCheck.h"
 
-#include "FitCheckPaths.h"
+#include "generated/FitCheckPaths.h"
 
 #include <gtest/gtest.h>
 
