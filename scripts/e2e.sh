@@ -5,6 +5,10 @@
 #   <meta name="simulated-units" content="gps:SIMGPS001,pace=fast">
 # (used when KESTOVAN_SIMULATED_UNITS is not set; syntax at the top of simulator/UnitListParser.h),
 # and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">.
+# The module writes its FIT files under $XDG_DATA_HOME/Selvantrix. The page runs with
+# XDG_DATA_HOME=$E2E_DATA_HOME when that is set (scripts/e2e-suite.sh checks the files there;
+# scripts/main-job.sh names the user's own data folder), else with a temporary folder that is
+# removed afterwards: a page run on its own leaves nothing in the user's data folder.
 # BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS overrides the
 # page's time (default 60000).
 # Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing.
@@ -47,10 +51,19 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+if [ -n "${E2E_DATA_HOME:-}" ]; then
+  export XDG_DATA_HOME=$E2E_DATA_HOME
+  data="$XDG_DATA_HOME/Selvantrix"
+else
+  export XDG_DATA_HOME=$runtime/data
+  mkdir "$XDG_DATA_HOME"
+  data="a temporary folder (E2E_DATA_HOME names another)"
+fi
 
-echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}"
+echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}; FIT files into $data"
 set +e
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" \
+  --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
 status=$?
 set -e
 echo "e2e: test browser exit status $status"

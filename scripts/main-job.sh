@@ -13,12 +13,15 @@ bash scripts/install-fitcheck.sh
 bash scripts/build.sh plain
 
 export KESTOVAN_SIMULATED_UNITS=${KESTOVAN_SIMULATED_UNITS-gps:SIM00001}
-folder=${XDG_DATA_HOME:-$HOME/.local/share}/Selvantrix
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+folder=$data_home/Selvantrix
 mkdir -p "$folder"
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
 
-E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} bash scripts/e2e.sh demo/download.html
+# The ride goes where the module writes for the user: the user's own data folder.
+E2E_DATA_HOME=$data_home E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-240000} \
+  bash scripts/e2e.sh demo/download.html
 
 file=$(find "$folder" -maxdepth 1 -name '*.fit' -newer "$marker" -print | head -n 1)
 if [ -z "$file" ]; then
