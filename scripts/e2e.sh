@@ -5,6 +5,8 @@
 #   <meta name="simulated-units" content="gps:SIMGPS001,pace=fast">
 # (used when KESTOVAN_SIMULATED_UNITS is not set; syntax at the top of simulator/UnitListParser.h),
 # and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">.
+# The page gets the plugin version that the build wrote (generated/PluginVersion.h) as its URL's
+# query, plugin-version=..., to compare with what the module reports.
 # The module writes its FIT files under $XDG_DATA_HOME/Selvantrix. The page runs with
 # XDG_DATA_HOME=$E2E_DATA_HOME when that is set (scripts/e2e-suite.sh checks the files there;
 # scripts/main-job.sh names the user's own data folder), else with a temporary folder that is
@@ -23,7 +25,8 @@ fi
 build=${BUILD_DIR:-$root/build/plain}
 browser=$build/host/testbrowser
 plugins=$build/plugins
-for needed in "$browser" "$plugins/npKestovanOrvekPlugin.so"; do
+version_header=$build/generated/PluginVersion.h
+for needed in "$browser" "$plugins/npKestovanOrvekPlugin.so" "$version_header"; do
   if [ ! -e "$needed" ]; then
     echo "e2e: $needed is missing: build the plain tree first (scripts/build.sh plain)" >&2
     exit 3
@@ -43,6 +46,7 @@ if [ -z "${KESTOVAN_SIMULATED_UNITS+set}" ]; then
   [ -z "$units" ] || export KESTOVAN_SIMULATED_UNITS=$units
 fi
 page_time=$(page_meta page-time-ms)
+version=$(sed -n 's/^#define PLUGIN_VERSION "\(.*\)"$/\1/p' "$version_header")
 
 # QtWebKit reads only these folders for plugins (not recursively) and needs a real X display.
 export QTWEBKIT_PLUGIN_PATH=$plugins
@@ -62,7 +66,7 @@ fi
 
 echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}; FIT files into $data"
 set +e
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" \
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --query "plugin-version=$version" \
   --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
 status=$?
 set -e
