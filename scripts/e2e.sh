@@ -32,6 +32,15 @@ for needed in "$browser" "$plugins/npKestovanOrvekPlugin.so" "$version_header"; 
     exit 3
   fi
 done
+# The test browser also reads the folders that modules are installed into, and an installed module
+# is taken before the one on QTWEBKIT_PLUGIN_PATH: the pages would run against it, not this build.
+for installed in "${HOME:-/nonexistent}/.mozilla/plugins" /usr/local/lib/mozilla/plugins /usr/lib/mozilla/plugins; do
+  if [ -e "$installed/npKestovanOrvekPlugin.so" ]; then
+    echo "e2e: $installed/npKestovanOrvekPlugin.so is installed, and the test browser would load it instead of" \
+      "this build's: remove it to run the pages" >&2
+    exit 3
+  fi
+done
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "e2e: xvfb-run is missing: run scripts/setup.sh" >&2
   exit 3
