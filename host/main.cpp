@@ -1,9 +1,11 @@
-// testbrowser PAGE.html [--timeout MS]
+// testbrowser PAGE.html [--timeout MS] [--query TEXT]
 //
 // Opens the page with plugins switched on (QtWebKit finds them through QTWEBKIT_PLUGIN_PATH) and
 // prints its console. The page reports its verdict through its title: the browser exits 0 on
 // "DONE:PASS", 1 on "DONE:FAIL" and 2 when neither came in time. The page is deleted before the
 // browser exits, so every plugin instance on it is destroyed the way a closing tab destroys it.
+// TEXT becomes the query of the page's URL (location.search without its "?"): what the page is to
+// compare with but cannot learn itself, such as the version the build wrote.
 #include "host/ConsolePage.h"
 
 #include <QApplication>
@@ -30,16 +32,19 @@ const int EXIT_USAGE = 3;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString page;
+    QString query;
     int timeoutMs = 60000;
     for (int i = 1; i < argc; ++i) {
         const QString arg = argv[i];
         if (arg == "--timeout" && i + 1 < argc)
             timeoutMs = std::atoi(argv[++i]);
+        else if (arg == "--query" && i + 1 < argc)
+            query = argv[++i];
         else
             page = arg;
     }
     if (page.isEmpty() || !QFileInfo(page).exists()) {
-        std::fprintf(stderr, "usage: testbrowser PAGE.html [--timeout MS]\n");
+        std::fprintf(stderr, "usage: testbrowser PAGE.html [--timeout MS] [--query TEXT]\n");
         return EXIT_USAGE;
     }
 
@@ -82,7 +87,9 @@ int main(int argc, char** argv) {
         finish(EXIT_TIMEOUT);
     });
     timeout.start(timeoutMs);
-    view.load(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath());
+    if (!query.isEmpty()) url.setQuery(query);
+    view.load(url);
     app.exec();
 
     delete webPage;  // destroys the plugin instances on the page

@@ -19,7 +19,7 @@ chain_data=$(mktemp -d)
 demo_data=$(mktemp -d)
 demo_out=$(mktemp)
 trap 'rm -rf "$data" "$chain_data" "$demo_data" "$demo_out"' EXIT
-export XDG_DATA_HOME=$data
+export E2E_DATA_HOME=$data
 
 # fit_files DIR COUNT: checks that DIR/Selvantrix holds COUNT FIT files and each passes the checker.
 fit_files() {
@@ -54,11 +54,11 @@ echo "=== end to end: the FIT files the downloads wrote"
 fit_files "$data" 2
 
 echo "=== end to end: each request started from the handler of the one before"
-XDG_DATA_HOME=$chain_data bash scripts/e2e.sh tests/browser/chain.html
+E2E_DATA_HOME=$chain_data bash scripts/e2e.sh tests/browser/chain.html
 fit_files "$chain_data" 1
 
 echo "=== end to end: the interactive demo, as a rider clicks through it"
-XDG_DATA_HOME=$demo_data bash scripts/e2e.sh tests/browser/demo.html \
+E2E_DATA_HOME=$demo_data bash scripts/e2e.sh tests/browser/demo.html \
   | tee "$demo_out" | grep -v '^CONSOLE: SAVED '
 fit_files "$demo_data" 2
 # The page prints each file it offered to save as a console line "SAVED name base64" (kept out of

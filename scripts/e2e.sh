@@ -4,8 +4,14 @@
 # A page names what it needs in its head: the simulated units it expects,
 #   <meta name="simulated-units" content="gps:SIMGPS001,pace=fast">
 # (used when KESTOVAN_SIMULATED_UNITS is not set; syntax at the top of simulator/UnitListParser.h),
-# and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">. A page about
-# a browser without the module says <meta name="plugin-module" content="absent">.
+# and, when a minute is too short, its time, <meta name="page-time-ms" content="240000">.
+# The page gets the plugin version that the build wrote (generated/PluginVersion.h) as its URL's
+# query, plugin-version=..., to compare with what the module reports.
+# The module writes its FIT files under $XDG_DATA_HOME/Selvantrix. The page runs with
+# XDG_DATA_HOME=$E2E_DATA_HOME when that is set (scripts/e2e-suite.sh checks the files there;
+# scripts/main-job.sh names the user's own data folder), else with a temporary folder that is
+# removed afterwards: a page run on its own leaves nothing in the user's data folder.
+# A page about a browser without the module says <meta name="plugin-module" content="absent">.
 # BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS overrides the
 # page's time (default 60000).
 # Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing.
@@ -20,9 +26,21 @@ fi
 build=${BUILD_DIR:-$root/build/plain}
 browser=$build/host/testbrowser
 plugins=$build/plugins
-for needed in "$browser" "$plugins/npKestovanOrvekPlugin.so"; do
+version_header=$build/generated/PluginVersion.h
+for needed in "$browser" "$plugins/npKestovanOrvekPlugin.so" "$version_header"; do
   if [ ! -e "$needed" ]; then
     echo "e2e: $needed is missing: build the plain tree first (scripts/build.sh plain)" >&2
+    exit 3
+  fi
+done
+# The test browser also reads the folders that modules are installed into, and an installed module
+# is taken before the one on QTWEBKIT_PLUGIN_PATH: the pages would run against it, not this build.
+# A module installed from this very build is the same file and does no harm.
+for installed in "${HOME:-/nonexistent}/.mozilla/plugins" /usr/local/lib/mozilla/plugins /usr/lib/mozilla/plugins; do
+  if [ -e "$installed/npKestovanOrvekPlugin.so" ] &&
+    ! cmp -s "$installed/npKestovanOrvekPlugin.so" "$plugins/npKestovanOrvekPlugin.so"; then
+    echo "e2e: $installed/npKestovanOrvekPlugin.so is installed and differs from this build's;" \
+      "the test browser would load it instead: remove it, or install this build, to run the pages" >&2
     exit 3
   fi
 done
@@ -40,6 +58,7 @@ if [ -z "${KESTOVAN_SIMULATED_UNITS+set}" ]; then
   [ -z "$units" ] || export KESTOVAN_SIMULATED_UNITS=$units
 fi
 page_time=$(page_meta page-time-ms)
+version=$(sed -n 's/^#define PLUGIN_VERSION "\(.*\)"$/\1/p' "$version_header")
 
 # QtWebKit reads only these folders for plugins (not recursively) and needs a real X display.
 export QTWEBKIT_PLUGIN_PATH=$plugins
@@ -48,14 +67,23 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+if [ -n "${E2E_DATA_HOME:-}" ]; then
+  export XDG_DATA_HOME=$E2E_DATA_HOME
+  data="$XDG_DATA_HOME/Selvantrix"
+else
+  export XDG_DATA_HOME=$runtime/data
+  mkdir "$XDG_DATA_HOME"
+  data="a temporary folder (E2E_DATA_HOME names another)"
+fi
 if [ "$(page_meta plugin-module)" = absent ]; then
   mkdir "$runtime/no-plugins"
   export QTWEBKIT_PLUGIN_PATH=$runtime/no-plugins
 fi
 
-echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}"
+echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}; FIT files into $data"
 set +e
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --query "plugin-version=$version" \
+  --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
 status=$?
 set -e
 echo "e2e: test browser exit status $status"

@@ -71,17 +71,22 @@ TEST_F(GpsEncoder, WritesTheRideImageAsAnActivity) {
     image.setSample(127, samples[3]);  // the last slot of page 1
 
     FitFileEncoderOrvekGps encoder(1, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL, 55));
-    const FitCheckReport& report = ride.report;
 
-    const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
-    const uint32_t timeRecord = fitSeconds(2014, 3, 14, 10, 0, 0);
-    const uint32_t end = timeRecord + 3;
     EXPECT_EQ(ride.walked.order(),
               (std::vector<uint16_t>{FILE_ID, SOFTWARE, DEVICE_SETTINGS, DEVICE_INFO, EVENT, LAP, RECORD, RECORD, LAP,
                                      RECORD, LAP, RECORD, EVENT, SESSION, ACTIVITY}));
     EXPECT_EQ(ride.walked.messages[2].unsignedValue(1), 5u);  // utc_offset: 55 / 10
+    EXPECT_EQ(
+        consoleLines("getDeviceSettingsMessage utcOffset:"),
+        std::vector<FB::VariantList>{FB::variant_list_of("getDeviceSettingsMessage utcOffset:")(uint32_t{5}).list()});
+    EXPECT_EQ(consoleLines("interval ridetime = ").size(), 2u);
+
+    END_HERE_WITHOUT_FIT_CHECK();
+    const FitCheckReport& report = ride.report;
+    const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
+    const uint32_t timeRecord = fitSeconds(2014, 3, 14, 10, 0, 0);
+    const uint32_t end = timeRecord + 3;
     EXPECT_EQ(report.raw("fileId", 0)["serialNumber"].number(), SERIAL);
     EXPECT_EQ(report.raw("deviceInfo", 0)["serialNumber"].number(), SERIAL);
 
@@ -133,11 +138,6 @@ TEST_F(GpsEncoder, WritesTheRideImageAsAnActivity) {
     EXPECT_EQ(report.raw("activity", 0)["timestamp"].number(), end);
     EXPECT_EQ(report.raw("activity", 0)["totalTimerTime"].number(), 3600000);
     EXPECT_EQ(report.raw("event", 1)["timestamp"].number(), end);
-
-    EXPECT_EQ(
-        consoleLines("getDeviceSettingsMessage utcOffset:"),
-        std::vector<FB::VariantList>{FB::variant_list_of("getDeviceSettingsMessage utcOffset:")(uint32_t{5}).list()});
-    EXPECT_EQ(consoleLines("interval ridetime = ").size(), 2u);
 }
 
 TEST_F(GpsEncoder, ReadsIntervalEntriesZeroToCount) {
@@ -197,11 +197,11 @@ TEST_F(GpsEncoder, ARideOfOnePageHasNoSlots) {
     image.setStart({0x00, 0x00, 0x08, 0x01, 0x06, 0x20});
     image.setIntervalCount(255);
     FitFileEncoderOrvekGps encoder(0, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
+    EXPECT_EQ(encoder.getIntervals().size(), (RIDE_BLOCK_SIZE - 0xA0) / 32);
+    END_HERE_WITHOUT_FIT_CHECK();
     EXPECT_EQ(ride.report.count("record"), 0u);
     EXPECT_EQ(ride.report.count("lap"), 1u);
-    EXPECT_EQ(encoder.getIntervals().size(), (RIDE_BLOCK_SIZE - 0xA0) / 32);
     const uint32_t start = fitSeconds(2020, 6, 1, 8, 0, 0);
     EXPECT_EQ(ride.report.raw("session", 0)["timestamp"].number(), start + 1);
 }

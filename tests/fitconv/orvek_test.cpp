@@ -50,15 +50,24 @@ TEST_F(OrvekEncoder, WritesTheRideImageAsAnActivity) {
     image.setSample(10, samples[3]);
 
     FitFileEncoderOrvek encoder(2, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(0, SERIAL));
-    const FitCheckReport& report = ride.report;
 
+    EXPECT_EQ(ride.walked.order(), (std::vector<uint16_t>{FILE_ID, SOFTWARE, DEVICE_INFO, EVENT, LAP, RECORD, RECORD,
+                                                          LAP, RECORD, LAP, RECORD, EVENT, SESSION, ACTIVITY}));
+    // Every marker is checked and logged; the one the list does not hold too.
+    const std::vector<FB::VariantList> checks = consoleLines("checking interval number");
+    ASSERT_EQ(checks.size(), 5u);
+    EXPECT_EQ(checks[3], FB::variant_list_of("checking interval number")(uint8_t{3}).list());
+    const std::vector<FB::VariantList> rideTimes = consoleLines("with interval ridetime");
+    ASSERT_EQ(rideTimes.size(), 5u);
+    EXPECT_EQ(rideTimes[3], FB::variant_list_of("with interval ridetime")(uint64_t{999}).list());
+    EXPECT_EQ(consoleLines("interval ridetime = ").size(), 2u);  // the two marker laps
+
+    END_HERE_WITHOUT_FIT_CHECK();
+    const FitCheckReport& report = ride.report;
     const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
     const uint32_t timeRecord = fitSeconds(2014, 3, 14, 10, 0, 0);
     const uint32_t end = timeRecord + 3;
-    EXPECT_EQ(ride.walked.order(), (std::vector<uint16_t>{FILE_ID, SOFTWARE, DEVICE_INFO, EVENT, LAP, RECORD, RECORD,
-                                                          LAP, RECORD, LAP, RECORD, EVENT, SESSION, ACTIVITY}));
 
     const JsonValue& fileId = report.raw("fileId", 0);
     EXPECT_EQ(fileId["serialNumber"].number(), SERIAL);
@@ -130,15 +139,6 @@ TEST_F(OrvekEncoder, WritesTheRideImageAsAnActivity) {
     EXPECT_EQ(report.decoded("event", 1)["eventType"].text(), "stopDisableAll");
     EXPECT_EQ(sessionStop["eventGroup"].number(), 1);
     EXPECT_EQ(sessionStop["data"].number(), 1);
-
-    // Every marker is checked and logged; the one the list does not hold too.
-    const std::vector<FB::VariantList> checks = consoleLines("checking interval number");
-    ASSERT_EQ(checks.size(), 5u);
-    EXPECT_EQ(checks[3], FB::variant_list_of("checking interval number")(uint8_t{3}).list());
-    const std::vector<FB::VariantList> rideTimes = consoleLines("with interval ridetime");
-    ASSERT_EQ(rideTimes.size(), 5u);
-    EXPECT_EQ(rideTimes[3], FB::variant_list_of("with interval ridetime")(uint64_t{999}).list());
-    EXPECT_EQ(consoleLines("interval ridetime = ").size(), 2u);  // the two marker laps
 }
 
 TEST_F(OrvekEncoder, ReadsIntervalEntriesOneToCountPlusOne) {
@@ -181,12 +181,12 @@ TEST_F(OrvekEncoder, CountsBeyondThePagesReceivedStopAtTheLastWholeEntry) {
     image.setIntervalCount(255);
     image.put(0x50, 0xFFFFFFFF, 4);
     FitFileEncoderOrvek encoder(2, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(0, SERIAL));
 
     size_t entries = 0;
     while (OrvekImage::intervalOffset(entries + 1) + 84 <= 3 * RIDE_BLOCK_SIZE) ++entries;
     EXPECT_EQ(encoder.getIntervals().size(), entries);
+    END_HERE_WITHOUT_FIT_CHECK();
     // Slots from 0x2200 to the end of page 2: 14 groups of 12.
     EXPECT_EQ(ride.report.count("record"), 168u);
     EXPECT_EQ(ride.report.count("lap"), 1u);
@@ -202,8 +202,10 @@ TEST_F(OrvekEncoder, SlotOffsetsGoPastTheFirst64KiB) {
     for (size_t i = 0; i < 2664; ++i) image.setSlotByte(i, 0x03);  // kind 3: nothing
     image.setSample(2664, {77, 77, 0, 0, 0, 0, 0});
     FitFileEncoderOrvek encoder(16, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(0, SERIAL));
+    EXPECT_EQ(ride.walked.order(),
+              (std::vector<uint16_t>{FILE_ID, SOFTWARE, DEVICE_INFO, EVENT, LAP, RECORD, EVENT, SESSION, ACTIVITY}));
+    END_HERE_WITHOUT_FIT_CHECK();
     ASSERT_EQ(ride.report.count("record"), 1u);
     EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 77);
 }

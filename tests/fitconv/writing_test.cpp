@@ -110,23 +110,23 @@ TEST_F(FitWriting, AnEmptyRideHasTheFixedMessagesOnly) {
             encoder = std::make_unique<FitFileEncoderOrvek>(2, &m_host);
         }
         EXPECT_EQ(encoder->getFitSize(), 0u);
-        SKIP_WITHOUT_FIT_CHECK();
         const WrittenRide ride = writeRide(*encoder, *image, systemInfoHeader(c.gps ? 20 : 0, SERIAL));
 
         EXPECT_EQ(ride.walked.order(), c.order);
-        const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
-        for (const char* name : {"deviceInfo", "lap"}) EXPECT_EQ(ride.report.raw(name, 0)["timestamp"].number(), start);
-        EXPECT_EQ(ride.report.raw("event", 0)["timestamp"].number(), start);
-        EXPECT_EQ(ride.report.raw("event", 1)["timestamp"].number(), start + 1);
-        EXPECT_EQ(ride.report.raw("session", 0)["timestamp"].number(), start + 1);
-        EXPECT_EQ(ride.report.raw("activity", 0)["timestamp"].number(), start + 1);
-
         // The FIT size is the file on disk, and the page gets the file's bytes.
         EXPECT_EQ(ride.file, (outputFolder() / FILE_NAME).string());
         const std::vector<uint8_t> bytes = readFileBytes(ride.file);
         EXPECT_EQ(encoder->getFitSize(), bytes.size());
         EXPECT_EQ(encoder->getFitSize(), ride.walked.dataSize + 16);
         EXPECT_EQ(encoder->getBase64Data(), toBase64(bytes.data(), bytes.size()));
+
+        if (!fitCheckAvailable()) continue;
+        const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
+        for (const char* name : {"deviceInfo", "lap"}) EXPECT_EQ(ride.report.raw(name, 0)["timestamp"].number(), start);
+        EXPECT_EQ(ride.report.raw("event", 0)["timestamp"].number(), start);
+        EXPECT_EQ(ride.report.raw("event", 1)["timestamp"].number(), start + 1);
+        EXPECT_EQ(ride.report.raw("session", 0)["timestamp"].number(), start + 1);
+        EXPECT_EQ(ride.report.raw("activity", 0)["timestamp"].number(), start + 1);
     }
     EXPECT_EQ(consoleLines("low integrity level path found at ").at(0),
               FB::variant_list_of("low integrity level path found at ")(outputFolder().string()).list());
@@ -143,13 +143,13 @@ TEST_F(FitWriting, TimestampsFollowTheSlots) {
     for (size_t i = 1; i <= 3; ++i) image.setSample(i, sample(static_cast<uint8_t>(100 + i)));
     image.setTimeRecord(4, {0x30, 0x15, 0x11, 0x14, 0x03, 0x14});  // 11:15:30
     FitFileEncoderOrvekGps encoder(1, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
 
-    const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
-    const uint32_t end = fitSeconds(2014, 3, 14, 11, 15, 31);
     EXPECT_EQ(ride.walked.order(), (std::vector<uint16_t>{FILE_ID, SOFTWARE, DEVICE_SETTINGS, DEVICE_INFO, EVENT, LAP,
                                                           LAP, RECORD, RECORD, RECORD, EVENT, SESSION, ACTIVITY}));
+    END_HERE_WITHOUT_FIT_CHECK();
+    const uint32_t start = fitSeconds(2014, 3, 14, 9, 7, 5);
+    const uint32_t end = fitSeconds(2014, 3, 14, 11, 15, 31);
     EXPECT_EQ(ride.report.raw("lap", 1)["timestamp"].number(), start);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(ride.report.raw("record", i)["timestamp"].number(), start + 1 + i);
@@ -168,13 +168,13 @@ TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
     GpsImage image = gpsRide();
     image.setSample(0, sample(120));
     FitFileEncoderOrvekGps encoder(1, &m_host);
-    SKIP_WITHOUT_FIT_CHECK();
     const WrittenRide ride = writeRide(encoder, image, systemInfoHeader(20, SERIAL));
     EXPECT_EQ(ride.file, file);
     EXPECT_EQ(boost::filesystem::file_size(file), encoder.getFitSize());
-    EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 120);
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+    END_HERE_WITHOUT_FIT_CHECK();
+    EXPECT_EQ(ride.report.raw("record", 0)["heartRate"].number(), 120);
 }
 
 // Downloading a ride again and failing half-way through the file must not cost the file that the

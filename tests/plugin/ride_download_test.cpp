@@ -229,7 +229,7 @@ protected:
         const std::string text = result.at("result").convert_cast<std::string>();
         EXPECT_EQ(text.size() % 4, 0u);  // padded with "=", one line
         EXPECT_EQ(fromBase64(text), onDisk);
-        if (!testsupport::fitCheckSetOrSkip()) return {};
+        if (!testsupport::fitCheckAvailable()) return {};
         FitCheckReport report = runFitCheck(files[0].string());
         EXPECT_TRUE(report.passed()) << report.output;
         return report;

@@ -2,6 +2,7 @@
 // as "on" + name with two arguments, and one device request at a time.
 #include "tests/plugin/PluginHarness.h"
 
+#include "generated/PluginVersion.h"
 #include "platform/firebreath/script_error.h"
 #include "tests/device/VariantPrint.h"
 
@@ -42,7 +43,7 @@ TEST_F(PageSurface, ThirteenMethodsAndTwoPropertiesAreThere) {
 
 TEST_F(PageSurface, ANewObjectIsIdleWithAnEmptyTestStringAndItsVersion) {
     EXPECT_EQ(api->GetProperty("testString"), FB::variant(""));
-    EXPECT_EQ(api->GetProperty("version"), FB::variant("1.0.1.8"));
+    EXPECT_EQ(api->GetProperty("version"), FB::variant(PLUGIN_VERSION));
     EXPECT_FALSE(api->isBusy());
     EXPECT_EQ(api->heldHandle(), nullptr);
     EXPECT_FALSE(api->hasEncoder());
@@ -56,7 +57,7 @@ TEST_F(PageSurface, TestStringReadsBackWhatWasWrittenAndVersionCannotBeWritten) 
     api->SetProperty("testString", FB::variant(int32_t(42)));  // written as its text
     EXPECT_EQ(api->GetProperty("testString"), FB::variant("42"));
     EXPECT_THROW(api->SetProperty("version", FB::variant("2.0.0.0")), FB::script_error);
-    EXPECT_EQ(api->GetProperty("version"), FB::variant("1.0.1.8"));
+    EXPECT_EQ(api->GetProperty("version"), FB::variant(PLUGIN_VERSION));
 }
 
 TEST_F(PageSurface, MethodsAnswerInTheirBoundTypes) {
@@ -159,7 +160,7 @@ TEST_F(PageSurface, OneDeviceRequestAtATime) {
     EXPECT_EQ(api->getDevicesCount(), 1u);
     EXPECT_EQ(api->getDeviceList(), 0u);
     api->SetProperty("testString", FB::variant("busy"));
-    EXPECT_EQ(api->GetProperty("version"), FB::variant("1.0.1.8"));
+    EXPECT_EQ(api->GetProperty("version"), FB::variant(PLUGIN_VERSION));
     EXPECT_TRUE(api->isBusy());
 
     stopped.reset();

@@ -95,7 +95,14 @@ protected:
                   encoder->getFileName());
         ASSERT_TRUE(encoder->writeFitFile());
         const std::string file = (outputFolder() / (encoder->getFileName() + ".fit")).string();
-        SKIP_WITHOUT_FIT_CHECK();
+        const WalkedFile walked = walkFitFile(file);
+        if (gps()) {
+            ASSERT_GE(walked.messages.size(), 3u);
+            EXPECT_EQ(DEVICE_SETTINGS, walked.messages[2].globalNumber);
+            EXPECT_EQ(1u, walked.messages[2].unsignedValue(1)) << "utc_offset: the unit's ten tenths of an hour";
+        }
+
+        END_HERE_WITHOUT_FIT_CHECK();
         const FitCheckReport report = runFitCheck(file);
         ASSERT_TRUE(report.passed()) << report.output;
 
@@ -150,13 +157,7 @@ protected:
         EXPECT_EQ(timeline.totals.rideTime * 1000.0, session["totalTimerTime"].number());
         EXPECT_EQ(storedDistance(timeline.totals.distance / 1000), session["totalDistance"].number());
         EXPECT_EQ(timeline.totals.work, session["totalWork"].number());
-        if (gps()) {
-            expectPosition(session, "startPositionLat", laps[0].latitude);
-            const WalkedFile walked = walkFitFile(file);
-            ASSERT_GE(walked.messages.size(), 3u);
-            EXPECT_EQ(DEVICE_SETTINGS, walked.messages[2].globalNumber);
-            EXPECT_EQ(1u, walked.messages[2].unsignedValue(1)) << "utc_offset: the unit's ten tenths of an hour";
-        }
+        if (gps()) expectPosition(session, "startPositionLat", laps[0].latitude);
     }
 
     win32::ScopedFixedTime m_now{unixSeconds(2025, 1, 15)};

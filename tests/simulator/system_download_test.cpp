@@ -144,7 +144,7 @@ TEST_P(SystemDownloadOfModel, EveryListedRideBecomesACheckedFitFile) {
                                  std::to_string(ride.start.minute) + "-" + std::to_string(ride.start.second) + ".fit";
         const boost::filesystem::path file = outputFolder() / name;
         EXPECT_EQ(fit, testsupport::readFileBytes(file.string()));
-        if (!testsupport::fitCheckSetOrSkip()) continue;
+        if (!testsupport::fitCheckAvailable()) continue;
         const FitCheckReport report = testsupport::runFitCheck(file.string());
         EXPECT_TRUE(report.passed()) << report.output;
         EXPECT_EQ(ride.samples.size(), report.count("record"));

@@ -34,7 +34,8 @@ enum FitMessage : uint16_t {
     SOFTWARE = 35,
 };
 
-// One ride written to disk, checked by the outside checker, and walked byte by byte.
+// One ride written to disk, walked byte by byte and, when the build has it, checked by the outside
+// checker (the report is empty without one).
 struct WrittenRide {
     std::string file;
     FitCheckReport report;
@@ -54,14 +55,16 @@ protected:
         return (outputFolder() / (encoder.getFileName() + ".fit")).string();
     }
 
-    // writeFile, then the file checked by the outside checker (callers skip without one first) and
-    // walked.
+    // writeFile, then the file walked and, when the build has the outside checker, checked by it
+    // (callers end with END_HERE_WITHOUT_FIT_CHECK() before they read the report).
     WrittenRide writeRide(FitFileEncoder& encoder, const RideImage& image, const std::vector<uint8_t>& header) {
         WrittenRide ride;
         ride.file = writeFile(encoder, image, header);
-        ride.report = runFitCheck(ride.file);
-        EXPECT_TRUE(ride.report.passed()) << ride.report.output;
         ride.walked = walkFitFile(ride.file);
+        if (fitCheckAvailable()) {
+            ride.report = runFitCheck(ride.file);
+            EXPECT_TRUE(ride.report.passed()) << ride.report.output;
+        }
         return ride;
     }
 

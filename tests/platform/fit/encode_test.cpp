@@ -97,7 +97,7 @@ TEST_F(FitEncodeFile, WritesTheFileByteForByte) {
     };
     EXPECT_EQ(testsupport::readFileBytes(file), expected);
 
-    SKIP_WITHOUT_FIT_CHECK();
+    END_HERE_WITHOUT_FIT_CHECK();
     const testsupport::FitCheckReport report = runFitCheck(file);
     EXPECT_TRUE(report.passed()) << report.output;
 }
@@ -190,11 +190,11 @@ TEST_F(FitEncodeFile, WritesAnActivityThatTheCheckerReadsBack) {
     activity.SetLocalTimestamp(start + 3);
     encode.Write(activity);
     ASSERT_TRUE(closeFile());
+    EXPECT_EQ(testsupport::readFileBytes(file).size(), encode.getDataSize() + 16u);
 
-    SKIP_WITHOUT_FIT_CHECK();
+    END_HERE_WITHOUT_FIT_CHECK();
     const testsupport::FitCheckReport report = runFitCheck(file);
     ASSERT_TRUE(report.passed()) << report.output;
-    EXPECT_EQ(testsupport::readFileBytes(file).size(), encode.getDataSize() + 16u);
     EXPECT_EQ(report.count("software"), 1u);
     EXPECT_EQ(report.count("deviceSettings"), 1u);
 

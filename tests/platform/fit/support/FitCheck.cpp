@@ -1,8 +1,6 @@
 #include "tests/platform/fit/support/FitCheck.h"
 
-#include "FitCheckPaths.h"
-
-#include <gtest/gtest.h>
+#include "generated/FitCheckPaths.h"
 
 #include <sys/wait.h>
 
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace testsupport {
@@ -29,17 +28,18 @@ std::string shellQuoted(const std::string& text) {
 
 const char* configuredChecker() { return *CONFIGURED_FIT_CHECK ? CONFIGURED_FIT_CHECK : nullptr; }
 
-void markSkippedWithoutChecker() {
-    GTEST_SKIP() << "this build was configured without the outside FIT checker (FIT_CHECK empty), so it does "
-                    "not read this file back: install it with scripts/install-fitcheck.sh and configure with "
-                    "-DFIT_CHECK=<path of fitcheck.mjs> to run this check";
-}
-
 }  // namespace
 
-bool fitCheckSetOrSkip() {
+bool fitCheckAvailable() {
     if (configuredChecker()) return true;
-    markSkippedWithoutChecker();
+    static std::once_flag said;
+    std::call_once(said, [] {
+        std::fprintf(stderr,
+                     "FIT checker: this build was configured without the outside FIT checker (FIT_CHECK empty), so "
+                     "the steps that read FIT files back through it are left out; the rest of each test runs. "
+                     "Install it with scripts/install-fitcheck.sh and configure with -DFIT_CHECK=<path of "
+                     "fitcheck.mjs> to run them.\n");
+    });
     return false;
 }
 
@@ -59,7 +59,8 @@ size_t FitCheckReport::count(const std::string& name) const {
 FitCheckReport runFitCheck(const std::string& file) {
     const char* checker = configuredChecker();
     if (!checker)
-        throw std::runtime_error("FIT_CHECK was not set at configure time: skip the step with fitCheckSetOrSkip first");
+        throw std::runtime_error(
+            "FIT_CHECK was not set at configure time: leave the step out unless fitCheckAvailable()");
     if (!std::ifstream(checker))
         throw std::runtime_error(std::string("FIT_CHECK names no file: ") + checker +
                                  " (install it with scripts/install-fitcheck.sh)");
