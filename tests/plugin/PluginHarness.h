@@ -13,6 +13,7 @@
 #include "plugin/KestovanOrvekPlugin.h"
 #include "plugin/KestovanOrvekPluginAPI.h"
 #include "tests/device/AnswerFrames.h"
+#include "tests/device/RequestWire.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,6 @@
 constexpr double TEST_CLOCK_RATE = 20.0;
 const char* const TEST_SERIAL = "HU000001";
 
-inline std::vector<uint8_t> versionAnswer(uint8_t model) {
-    return answerWire(answerContent({model, 0x01, 0x02, 0x03, 0x04}, 0x00));
-}
-
 // The free-space answer: 10000 and 20000 blocks.
 inline std::vector<uint8_t> freeSpaceAnswer() {
     return answerWire(answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE));
@@ -44,11 +41,6 @@ inline std::vector<uint8_t> damaged(std::vector<uint8_t> wire) {
     wire.back() = static_cast<uint8_t>(wire.back() + 1);
     if (wire.back() == 0x10) wire.back() = 0x11;
     return wire;
-}
-
-// The bytes of a request as they go on the wire.
-inline std::vector<uint8_t> wireOf(const CommandFrame& frame) {
-    return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
 }
 
 // A page listener that notes what `snapshot` reads at the moment the page's handler would run:
