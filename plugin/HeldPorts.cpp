@@ -7,7 +7,8 @@ namespace heldports {
 
 namespace {
 
-// Guards heldHandles(); taken under no other lock, and never held across a driver call.
+// Guards heldHandles(); taken under no other lock but the plugin object's root mutex (a scripting
+// object that ends there still holding a handle), and never held across a driver call.
 std::mutex& heldMutex() {
     static std::mutex mutex;
     return mutex;

@@ -231,6 +231,7 @@ private:
     std::unique_ptr<ReaderThreads> m_readerThreads;
 
     // Guards the members marked "Under m_mutex" and every driver call on the link's handle. Taken
-    // with no other lock held; steps under it may post to the browser host's queue.
+    // with no other lock held but the owner's while it makes its scripting object (the plugin
+    // object's root mutex around setOwnerLife); steps under it may post to the browser host's queue.
     mutable std::mutex m_mutex;
 };

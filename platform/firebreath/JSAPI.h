@@ -53,6 +53,8 @@ private:
     std::vector<JSObjectPtr> listenersOf(const std::string& name);
 
     // Guards m_listeners; never held across a listener's call, so a listener may add or remove.
+    // Taken under no other lock (the page adds and removes listeners, and an event is fired or
+    // delivered, on the main thread with no lock held), and nothing is taken under it.
     std::mutex m_listenersMutex;
     std::map<std::string, std::vector<JSObjectPtr>> m_listeners;
 };

@@ -46,7 +46,10 @@ protected:
 
 private:
     // Guards m_rootJSAPI, made once also when a reader thread asks first; taken under no other lock
-    // (recursive: making the scripting object may ask for it again).
+    // (recursive: making the scripting object may ask for it again). Taken under it: what
+    // createJSAPI takes, and what the scripting object's end takes when its last reference goes
+    // here; in this plugin the request link's lock, and the held ports' lock and the release of
+    // page objects.
     std::recursive_mutex m_rootMutex;
     JSAPIPtr m_rootJSAPI;
 };

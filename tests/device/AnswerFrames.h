@@ -38,3 +38,9 @@ inline std::vector<uint8_t> answerWire(const std::vector<uint8_t>& content) {
     put(answerSum(content));
     return wire;
 }
+
+// The unit's answer to the version request, which is also the connect's: the model byte (0x12
+// first generation, 0x13 GPS) and the version numbers 1, 2, 3, 4.
+inline std::vector<uint8_t> versionAnswer(uint8_t model) {
+    return answerWire(answerContent({model, 0x01, 0x02, 0x03, 0x04}, 0x00));
+}

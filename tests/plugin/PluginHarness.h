@@ -13,6 +13,8 @@
 #include "plugin/KestovanOrvekPlugin.h"
 #include "plugin/KestovanOrvekPluginAPI.h"
 #include "tests/device/AnswerFrames.h"
+#include "tests/device/RequestWire.h"
+#include "tests/plugin/PageOnStoppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +32,6 @@
 constexpr double TEST_CLOCK_RATE = 20.0;
 const char* const TEST_SERIAL = "HU000001";
 
-inline std::vector<uint8_t> versionAnswer(uint8_t model) {
-    return answerWire(answerContent({model, 0x01, 0x02, 0x03, 0x04}, 0x00));
-}
-
 // The free-space answer: 10000 and 20000 blocks.
 inline std::vector<uint8_t> freeSpaceAnswer() {
     return answerWire(answerContent({0x10, 0x27, 0x20, 0x4E}, CMD_GET_FREE_SPACE));
@@ -44,11 +42,6 @@ inline std::vector<uint8_t> damaged(std::vector<uint8_t> wire) {
     wire.back() = static_cast<uint8_t>(wire.back() + 1);
     if (wire.back() == 0x10) wire.back() = 0x11;
     return wire;
-}
-
-// The bytes of a request as they go on the wire.
-inline std::vector<uint8_t> wireOf(const CommandFrame& frame) {
-    return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
 }
 
 // A page listener that notes what `snapshot` reads at the moment the page's handler would run:
@@ -172,21 +165,22 @@ protected:
         host->pumpUntil([&] { return win32::clockNowMs() >= until; });
     }
 
-    // Opens the port and has the head unit answer the identification with its model. The answer is
-    // due at once; the clock stands still until the connect is over, so the answer cannot miss the
-    // link's wait however late the device's thread delivers it.
-    void connect(uint8_t model = 0x13) {
-        responder->enqueue(ftd2xx::SimulatedReply::answer(versionAnswer(model)));
-        const size_t connected = events("onDeviceConnected").size() + 1;
-        win32::ScopedManualClock stopped;
-        ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-        ASSERT_TRUE(stopped.runUntil([&] {
-            host->pump();
-            return events("onDeviceConnected").size() >= connected && !api->isBusy();
-        }));
+    // Opens the port and has the head unit answer the identification with `answer`, due at once;
+    // the clock stands still until the connect is over (runOnStoppedClock).
+    void connectWith(const std::vector<uint8_t>& answer) {
+        responder->enqueue(ftd2xx::SimulatedReply::answer(answer));
+        const size_t connects = events("onDeviceConnected").size() + 1;
+        ASSERT_TRUE(runOnStoppedClock(
+            *host, [&] { ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u); }, [&] { return connectIsOver(connects); }));
         device->clearCalls();
         host->clearConsole();
     }
+
+    // As above, with the head unit naming its model.
+    void connect(uint8_t model = 0x13) { connectWith(versionAnswer(model)); }
+
+    // The page has heard `connects` connects in all, and the last one has ended.
+    bool connectIsOver(size_t connects = 1) { return events("onDeviceConnected").size() >= connects && !api->isBusy(); }
 
     // Console lines whose first part is `text`.
     size_t consoleLines(const std::string& text) {

@@ -3,12 +3,14 @@
 #include "platform/firebreath/testhost/TestBrowserHost.h"
 #include "plugin/KestovanOrvekPlugin.h"
 #include "plugin/KestovanOrvekPluginAPI.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using FB::TestBrowserHost;
@@ -89,11 +91,12 @@ TEST_F(ConsoleLog, LinesFromAReaderThreadRunOnTheMainThreadInOrder) {
 
 TEST_F(ConsoleLog, ReaderLinesAfterShutdownFailAtOnceAndAreDropped) {
     host->shutdown();
-    std::thread reader([&] {
+    auto reader = std::async(std::launch::async, [&] {
         plugin->log(FB::variant_list_of("late"));
         api->log(FB::variant_list_of("late"));
     });
-    reader.join();  // returns without the main thread pumping: nothing waits on a dead host
+    // Ends without the main thread pumping: nothing waits on a dead host.
+    getWithinHangGuard(reader, "the reader's logging");
     EXPECT_TRUE(host->consoleCalls().empty());
 }
 

@@ -105,11 +105,14 @@ TEST_F(DevicePort, DevicesAreListedInTheDriversOrderAndHandlesOfOthersAreClosed)
 TEST_F(DevicePort, ConnectOpensConfiguresAndIdentifiesThenReportsTheConnection) {
     auto atConnected = probe("onDeviceConnected", [this] { return state(); });
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x12), 300));
-    ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-    EXPECT_TRUE(api->isBusy());
-    EXPECT_NE(api->heldHandle(), nullptr);
-    ASSERT_TRUE(waitForEvent("onDeviceConnected"));
-    ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+    ASSERT_TRUE(runOnStoppedClock(
+        *host,
+        [&] {
+            ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+            EXPECT_TRUE(api->isBusy());
+            EXPECT_NE(api->heldHandle(), nullptr);
+        },
+        [&] { return connectIsOver(); }));
 
     const auto calls = device->calls();
     ASSERT_GE(calls.size(), 8u);
@@ -231,15 +234,16 @@ TEST_F(DevicePort, AnEmptySerialNumberClosesTheHeldPortAndIsRefusedWithoutBusy) 
 
 TEST_F(DevicePort, AConnectWhileTheIdentificationRunsIsRefusedAndTheFirstOneConnects) {
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x13), 500));
-    {
-        // The answer cannot come before the refused calls, however slowly this thread runs.
-        win32::ScopedManualClock stopped;
-        ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-        EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
-        EXPECT_EQ(api->connectDevice(""), RESULT_BUSY);
-        EXPECT_TRUE(device->isOpen());  // the refused calls closed nothing
-    }
-    ASSERT_TRUE(waitForEvent("onDeviceConnected"));
+    // The answer cannot come before the refused calls, however slowly this thread runs.
+    ASSERT_TRUE(runOnStoppedClock(
+        *host,
+        [&] {
+            ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+            EXPECT_EQ(api->connectDevice(TEST_SERIAL), RESULT_BUSY);
+            EXPECT_EQ(api->connectDevice(""), RESULT_BUSY);
+            EXPECT_TRUE(device->isOpen());  // the refused calls closed nothing
+        },
+        [&] { return connectIsOver(); }));
     pumpFor(RESPONSE_TIMEOUT_MS);
     EXPECT_EQ(events("onDeviceConnected").size(), 1u);
     EXPECT_EQ(device->calls(Call::Open).size(), 1u);

@@ -95,8 +95,10 @@ TEST_F(RequestEnd, ARequestStartedInTheHandlerOfTheFinalEventIsTaken) {
             chained = api->getFreeSpace();
         });
 
-        ASSERT_EQ(row.start(*api), 0u);
-        ASSERT_TRUE(waitForEvent(row.finalEvent, finalsBefore + 1));
+        // The first row's connect is the first of the plugin object's life, which waits only 3 s.
+        ASSERT_TRUE(runOnStoppedClock(
+            *host, [&] { ASSERT_EQ(row.start(*api), 0u); },
+            [&] { return events(row.finalEvent).size() > finalsBefore; }));
         ASSERT_TRUE(chained.has_value());
         EXPECT_EQ(busyInHandler, std::optional<bool>(false));
         EXPECT_EQ(*chained, 0u);

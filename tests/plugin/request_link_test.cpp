@@ -164,9 +164,15 @@ TEST_F(LinkSeenFromThePage, DamagedFramesAreResentAtOnceAndResetTheWriteCount) {
 TEST_F(LinkSeenFromThePage, DamageBeforeAnyConnectAnswerIsResentLikeAnyOther) {
     responder->enqueue(SimulatedReply::answer(damaged(versionAnswer(0x12))));
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x12)));
+    // The first connect waits only 3 s: the clock moves from read to read, so the resend is
+    // answered within that wait however late its reader thread writes it.
+    stopTheClock();
+    const double sent = win32::clockNowMs();
     ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
+    stepTo(sent + QUEUE_POLL_MS);  // the damaged answer is read and the connect written again
+    stepTo(sent + 2 * QUEUE_POLL_MS);
     ASSERT_TRUE(waitForEvent("onDeviceConnected"));
-    EXPECT_EQ(device->calls(Call::Write).size(), 2u);
+    EXPECT_EQ(writeTimes(), (std::vector<double>{sent, sent + QUEUE_POLL_MS}));
     EXPECT_EQ(plugin->deviceModel(), DEVICE_ORVEK_1);
     EXPECT_TRUE(events("onError").empty());
 }

@@ -75,15 +75,6 @@ std::vector<Request> requests() {
 
 class ResponseHandlers : public PluginHarness {
 protected:
-    // Opens the port again and has the unit answer the identification with this answer.
-    void connectWith(const std::vector<uint8_t>& answer) {
-        responder->enqueue(SimulatedReply::answer(answer));
-        const size_t before = events("onDeviceConnected").size();
-        ASSERT_EQ(api->connectDevice(TEST_SERIAL), 0u);
-        ASSERT_TRUE(waitForEvent("onDeviceConnected", before + 1));
-        ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
-    }
-
     // Sends the request, has the unit answer it, and returns the event's payload.
     FB::variant ask(uint32_t (KestovanOrvekPluginAPI::*method)(), const std::vector<uint8_t>& wire,
                     const char* event = "onReadFinished") {

@@ -11,6 +11,7 @@
 #include "tests/platform/fit/support/FitWalker.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include "fitconv/Position.h"
 #include "fitconv/RideImageOrvekGps.h"
@@ -86,7 +87,8 @@ public:
         if (m_held || m_released) return FB::variant();
         m_held = true;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_released; });
+        if (!m_changed.wait_for(lock, HANG_GUARD, [this] { return m_released; }))
+            ADD_FAILURE() << "the gate was never released";
         return FB::variant();
     }
 
@@ -593,7 +595,8 @@ TEST_F(RideDownload, ADownloadEndedByThePageEndsQuietly) {
         ASSERT_NO_FATAL_FAILURE(takeFirstPage(*stopped, sent));
         // The clock runs on once the link has flushed the device, so that a shutdown's join ends.
         std::thread release([&] {
-            device->waitForCalls(Call::StopInTask, 1, INFINITE);
+            EXPECT_TRUE(holdsWithinHangGuard([&] { return !device->calls(Call::StopInTask).empty(); }))
+                << "the link never flushed the device";
             stopped.reset();
         });
         row.end();

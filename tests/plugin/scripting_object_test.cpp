@@ -62,9 +62,9 @@ TEST_F(PageSurface, TestStringReadsBackWhatWasWrittenAndVersionCannotBeWritten) 
 
 TEST_F(PageSurface, MethodsAnswerInTheirBoundTypes) {
     responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
-    EXPECT_EQ(api->Invoke("connectDevice", {FB::variant(TEST_SERIAL)}), FB::variant(uint32_t(0)));
-    ASSERT_TRUE(waitForEvent("onDeviceConnected"));
-    ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+    ASSERT_TRUE(runOnStoppedClock(
+        *host, [&] { ASSERT_EQ(api->Invoke("connectDevice", {FB::variant(TEST_SERIAL)}), FB::variant(uint32_t(0))); },
+        [&] { return connectIsOver(); }));
     EXPECT_EQ(api->Invoke("getDevicesCount", {}), FB::variant(uint32_t(1)));
     EXPECT_EQ(api->Invoke("getDeviceList", {}), FB::variant(uint32_t(0)));
     EXPECT_EQ(api->Invoke("cancelReading", {}), FB::variant());

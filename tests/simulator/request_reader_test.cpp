@@ -1,6 +1,7 @@
 #include "simulator/RequestReader.h"
 
 #include "device/CommandFrame.h"
+#include "tests/device/RequestWire.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,6 @@ namespace {
 
 using simulator::Request;
 using simulator::RequestReader;
-
-std::vector<uint8_t> wireOf(const CommandFrame& frame) {
-    return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
-}
 
 std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());

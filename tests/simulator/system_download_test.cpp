@@ -19,6 +19,7 @@
 #include "tests/platform/fit/support/FitWalker.h"
 #include "tests/platform/fit/support/ScopedVariable.h"
 #include "tests/platform/fit/support/TempDir.h"
+#include "tests/plugin/PageOnStoppedClock.h"
 
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
@@ -75,10 +76,13 @@ protected:
         return unit;
     }
 
+    // The first connect of the object's life waits only 3 s for the unit's answer: it runs on the
+    // stopped clock.
     void connectTo(const std::string& serial) {
-        ASSERT_EQ(0u, api->connectDevice(serial));
-        ASSERT_TRUE(waitForEvent("onDeviceConnected"));
-        ASSERT_TRUE(host->pumpUntil([&] { return !api->isBusy(); }));
+        const size_t connects = events("onDeviceConnected").size() + 1;
+        ASSERT_TRUE(runOnStoppedClock(
+            *host, [&] { ASSERT_EQ(0u, api->connectDevice(serial)); },
+            [&] { return events("onDeviceConnected").size() >= connects && !api->isBusy(); }));
     }
 
     // readRideSummary's list, one map per ride.

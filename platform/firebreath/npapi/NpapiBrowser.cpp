@@ -9,7 +9,10 @@
 namespace {
 
 NPNetscapeFuncs g_funcs;
-std::mutex g_mutex;  // guards the main thread's id and the parked releases
+// Guards the main thread's id and the parked releases; nothing is taken under it. Taken under no
+// other lock but PluginCore's root mutex, when a plugin object lets go of its scripting object's
+// last reference there and the scripting object's listeners let go of their page objects.
+std::mutex g_mutex;
 std::thread::id g_mainThread;
 std::vector<NPObject*> g_parkedReleases;
 

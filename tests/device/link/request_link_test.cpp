@@ -9,6 +9,7 @@
 #include "platform/ftd2xx/UsbDevices.h"
 #include "platform/win32/Clock.h"
 #include "tests/device/AnswerFrames.h"
+#include "tests/device/RequestWire.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::pair<RequestTicket, uint8_t>> m_failures;
 };
-
-std::vector<uint8_t> wireOf(const CommandFrame& frame) {
-    return std::vector<uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.length);
-}
-
-std::vector<uint8_t> versionAnswer() { return answerWire(answerContent({0x13, 0x01, 0x02, 0x03, 0x04}, 0x00)); }
 
 }  // namespace
 
@@ -110,7 +105,7 @@ TEST_F(RequestLinkAlone, AnAnswerCarriesTheTicketOfItsRequestAndAStaleTicketChan
         answered.push_back(frame.ticket);
         lengths.push_back(frame.length);
     };
-    responder->enqueue(SimulatedReply::answer(versionAnswer()));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     const RequestTicket first = send(buildVersionRequest(), handlers);
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard<std::mutex> lock(mutex);
@@ -195,9 +190,9 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
         row = &current;
         device->clearCalls();
         answers = 0;
-        responder->enqueue(SimulatedReply::answer(versionAnswer()));
+        responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
         responder->enqueue(SimulatedReply::silence());
-        responder->enqueue(SimulatedReply::answer(versionAnswer()));
+        responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
         const double sent = win32::clockNowMs();
         send(request, first);
         stepTo(sent + QUEUE_POLL_MS);                                        // answered: the next request
@@ -217,7 +212,7 @@ TEST_F(RequestLinkAlone, ResendsWriteTheAlternativeRequestWhenThereIsOne) {
 TEST_F(RequestLinkAlone, AfterWriteFollowsTheWriteOfTheNextRequestOfItsExchange) {
     link->markConnected();
     responder->setFallback(SimulatedReply::silence());
-    responder->enqueue(SimulatedReply::answer(versionAnswer()));
+    responder->enqueue(SimulatedReply::answer(versionAnswer(0x13)));
     std::promise<size_t> writesSeen;
     RequestHandlers first;
     first.answer = [&](const ReceivedFrame& frame) {

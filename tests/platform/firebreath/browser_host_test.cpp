@@ -1,4 +1,5 @@
 #include "platform/firebreath/testhost/TestBrowserHost.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,8 @@ TEST(TestBrowserHost, ShutdownReleasesWaitingCallersAndRefusesNewOnes) {
     // Once the worker's call is in the queue, shut down without pumping it.
     EXPECT_TRUE(host->waitUntilQueued(1));
     host->shutdown();
-    EXPECT_TRUE(threw.get_future().get());
+    std::future<bool> outcome = threw.get_future();
+    EXPECT_TRUE(getWithinHangGuard(outcome, "the caller waiting for the main thread"));
     waiting.join();
 
     EXPECT_FALSE(host->ScheduleOnMainThread([] {}));

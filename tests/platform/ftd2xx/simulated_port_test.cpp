@@ -2,6 +2,7 @@
 
 #include "platform/ftd2xx/ReceiveQueue.h"
 #include "platform/win32/HandleTable.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -200,8 +201,7 @@ TEST_F(SimulatedPort, ReadTakesWhatWaitsAndWaitsOnlyForMissingBytes) {
         m_device->deliver({5, 6});
         const uint32_t count = waiting();
         auto reader = std::async(std::launch::async, [&] { return read(count); });
-        ASSERT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(20)));
-        EXPECT_EQ((std::vector<uint8_t>{5, 6}), reader.get());
+        EXPECT_EQ((std::vector<uint8_t>{5, 6}), getWithinHangGuard(reader, "the read"));
     }
     const auto reads = m_device->calls(Call::Read);
     ASSERT_EQ(2u, reads.size());
@@ -280,8 +280,7 @@ TEST_F(SimulatedPort, CloseUnderABlockedReadReturnsTheReader) {
     ASSERT_TRUE(m_device->waitForCalls(Call::SetTimeouts, 1, 1000));
     ASSERT_EQ(FT_OK, FT_Close(h));
     m_handle = nullptr;
-    ASSERT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(20)));
-    const auto [status, got] = reader.get();
+    const auto [status, got] = getWithinHangGuard(reader, "the blocked read");
     EXPECT_TRUE(status == FT_OK || status == FT_INVALID_HANDLE) << status;
     EXPECT_EQ(0u, got);
 }
@@ -312,10 +311,7 @@ TEST_F(SimulatedPort, CallsRacingACloseEndWithInvalidHandle) {
     EXPECT_TRUE(m_device->waitForCalls(Call::Write, 40, static_cast<DWORD>(20000 * win32::clockRate())));
     EXPECT_EQ(FT_OK, FT_Close(h));
     m_handle = nullptr;
-    for (auto& worker : workers) {
-        ASSERT_EQ(std::future_status::ready, worker.wait_for(std::chrono::seconds(20)));
-        EXPECT_EQ(FT_INVALID_HANDLE, worker.get());
-    }
+    for (auto& worker : workers) EXPECT_EQ(FT_INVALID_HANDLE, getWithinHangGuard(worker, "a worker"));
     EXPECT_FALSE(m_device->isOpen());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/SyncApi.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(ClockTest, FastClockSleepsInClockMilliseconds) {
 
     // An hour of the clock: at real time the guard below would give up long before it ends.
     auto sleeper = std::async(std::launch::async, [] { Sleep(3600000); });
-    ASSERT_EQ(std::future_status::ready, sleeper.wait_for(std::chrono::seconds(20)));
+    getWithinHangGuard(sleeper, "the sleeper");
 
     EXPECT_GE(win32::clockNowMs() - start, 3600000.0);
     EXPECT_GE(GetTickCount() - tickStart, 3599999u);
@@ -55,7 +56,7 @@ TEST(ClockTest, RaisingTheRateShortensASleepInProgress) {
     ASSERT_TRUE(stopped->nextDeadline());
     win32::ScopedClockRate fast(1.0e6);
     stopped.reset();
-    EXPECT_EQ(std::future_status::ready, sleeper.wait_for(std::chrono::seconds(20)));
+    getWithinHangGuard(sleeper, "the sleeper");
 }
 
 // Every kind of timed wait ends when the stopped clock reaches its deadline, and not a moment
@@ -90,7 +91,7 @@ TEST(ManualClockTest, AWaitEndsWhenTheClockReachesItsDeadlineAndNotBefore) {
         EXPECT_EQ(clock.nextDeadline(), start + 3000);
         EXPECT_EQ(std::future_status::timeout, waiter.wait_for(std::chrono::seconds(0)));
         clock.advanceTo(start + 3000);
-        const auto [result, endedAt] = waiter.get();
+        const auto [result, endedAt] = getWithinHangGuard(waiter, "the waiter");
         EXPECT_EQ(result, DWORD(WAIT_TIMEOUT));
         EXPECT_EQ(endedAt, start + 3000);
         CloseHandle(event);
@@ -104,7 +105,7 @@ TEST(ManualClockTest, AnEventEndsAWaitWithoutTheClockMoving) {
     auto waiter = std::async(std::launch::async, [event] { return WaitForSingleObject(event, 3000); });
     ASSERT_TRUE(clock.nextDeadline());
     SetEvent(event);
-    EXPECT_EQ(waiter.get(), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(getWithinHangGuard(waiter, "the waiter"), DWORD(WAIT_OBJECT_0));
     EXPECT_EQ(win32::clockNowMs(), start);
     CloseHandle(event);
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/SyncApi.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(EventTest, SignalFromAnotherThreadWakesAWaiter) {
     HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     auto waiter = std::async(std::launch::async, [h] { return WaitForSingleObject(h, INFINITE); });
     EXPECT_EQ(TRUE, SetEvent(h));
-    EXPECT_EQ(WAIT_OBJECT_0, waiter.get());
+    EXPECT_EQ(WAIT_OBJECT_0, getWithinHangGuard(waiter, "the waiter"));
     CloseHandle(h);
 }
 
@@ -122,7 +123,7 @@ TEST(EventTest, AHeldReferenceStillSignalsAfterTheHandleIsClosed) {
     started.get_future().wait();
     EXPECT_EQ(TRUE, CloseHandle(h));
     held->set();
-    EXPECT_TRUE(waiter.get());
+    EXPECT_TRUE(getWithinHangGuard(waiter, "the waiter"));
 }
 
 }  // namespace

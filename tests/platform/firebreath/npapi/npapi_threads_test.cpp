@@ -3,10 +3,12 @@
 #include "platform/firebreath/DOM.h"
 #include "platform/firebreath/script_error.h"
 #include "tests/platform/firebreath/npapi/BridgeFixture.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -36,7 +38,7 @@ TEST_F(BridgeTest, AnotherThreadsConsoleLineIsWrittenOnTheMainThreadWhileItWaits
         }
         done = true;
     });
-    EXPECT_TRUE(m_browser->pumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(m_browser->pumpUntil([&] { return done.load(); }));
     reader.join();
     EXPECT_EQ(error, "");
     EXPECT_EQ(m_browser->consoleLines(), (std::vector<std::string>{"[\"reading\",3,2.5]", "[]"}));
@@ -46,20 +48,18 @@ TEST_F(BridgeTest, DestroyReleasesAThreadWaitingForTheMainThread) {
     ASSERT_TRUE(newInstance());
     FB::JSObjectPtr window = windowObject(plugin()->host());
     ASSERT_TRUE(window);
-    std::string outcome;
-    std::thread reader([&] {
+    auto reader = std::async(std::launch::async, [&]() -> std::string {
         try {
             window->HasProperty("console");
-            outcome = "answered";
+            return "answered";
         } catch (const FB::script_error& e) {
-            outcome = e.what();
+            return e.what();
         }
     });
     EXPECT_TRUE(m_browser->waitForQueuedCall());
     EXPECT_EQ(m_browser->queuedCalls(), 1u);
     destroyInstance();  // the browser has not run the call yet, and now never will for this instance
-    reader.join();
-    EXPECT_EQ(outcome, "The browser host has shut down");
+    EXPECT_EQ(getWithinHangGuard(reader, "the caller waiting for the main thread"), "The browser host has shut down");
     EXPECT_EQ(m_browser->pump(), 1);  // the browser still runs its queued call: it does nothing
     EXPECT_THROW(window->HasProperty("console"), FB::script_error);
     EXPECT_FALSE(window->InvokeAsync("", FB::VariantList{}));
