@@ -3,6 +3,7 @@
 #include "fitconv/FitFileEncoderOrvekGps.h"
 #include "platform/win32/CrtTime.h"
 
+#include "tests/fitconv/support/Base64Text.h"
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/FitTime.h"
 
@@ -282,6 +283,52 @@ TEST_F(FitWriting, AFileThatCannotBeOpenedIsToldInOneLine) {
     EXPECT_TRUE(consoleLines("Error writing the FIT file: ").empty());
     EXPECT_EQ(encoder.getFitSize(), 0u);
     EXPECT_TRUE(folderEntries(outputFolder()).empty());
+}
+
+// The file takes its name only through the caller's gate: the gate finds the bytes for the page
+// ready and the earlier file of that name still in place. A gate that keeps the file from its name
+// leaves the folder as it was, and that is no failure to tell.
+TEST_F(FitWriting, TheFileTakesItsNameOnlyThroughTheGate) {
+    const std::string file = (outputFolder() / FILE_NAME).string();
+    const std::string earlier = "the file of an earlier download";
+    for (const bool letThrough : {true, false}) {
+        SCOPED_TRACE(letThrough ? "let through" : "kept from its name");
+        boost::filesystem::create_directories(outputFolder());
+        std::ofstream(file) << earlier;
+        m_testHost->clearConsole();
+        GpsImage image = gpsRide();
+        image.setSample(0, sample(120));
+        FitFileEncoderOrvekGps encoder(1, &m_host);
+        ASSERT_TRUE(image.feed(encoder));
+        encoder.setHeader(systemInfoHeader(20, SERIAL).data());
+
+        std::string textAtGate;
+        std::vector<uint8_t> onDiskAtGate;
+        const bool written = encoder.writeFitFile([&](const std::function<bool()>& takeName) {
+            textAtGate = encoder.getBase64Data();
+            onDiskAtGate = readFileBytes(file);
+            if (!letThrough) return false;
+            EXPECT_TRUE(takeName());
+            return true;
+        });
+
+        EXPECT_EQ(written, letThrough);
+        EXPECT_EQ(std::string(onDiskAtGate.begin(), onDiskAtGate.end()), earlier);
+        EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});  // no staging file
+        const std::vector<uint8_t> onDisk = readFileBytes(file);
+        if (letThrough) {
+            EXPECT_EQ(onDisk, fromBase64(textAtGate));
+            EXPECT_EQ(encoder.getBase64Data(), textAtGate);
+            EXPECT_EQ(encoder.getFitSize(), onDisk.size());
+        } else {
+            EXPECT_FALSE(textAtGate.empty());
+            EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), earlier);
+            EXPECT_EQ(encoder.getFitSize(), 0u);
+            EXPECT_EQ(encoder.getBase64Data(), "");
+            EXPECT_TRUE(consoleLines("Error writing the FIT file: ").empty());
+            EXPECT_TRUE(consoleLines("file written to ").empty());
+        }
+    }
 }
 
 // Two downloads whose rides started in the same second write the same name. The other one's file
