@@ -26,7 +26,7 @@ FitFileEncoder::FitFileEncoder(uint16_t blockCount, FB::BrowserHostPtr* host)
 
 FitFileEncoder::~FitFileEncoder() = default;
 
-bool FitFileEncoder::writeFitFile() { return false; }
+bool FitFileEncoder::writeFitFile(const CommitGate&) { return false; }
 
 uint32_t FitFileEncoder::getStartTime() {
     if (!m_rideData) return 0;

@@ -2,7 +2,8 @@
 //
 // The scripting object makes one encoder per ride download, hands it each ride-detail page
 // (addData) and then the system-information header (setHeader), has it write the FIT activity file
-// (writeFitFile) and takes the file as Base64 (getBase64Data).
+// (writeFitFile, which leaves the moment the file takes its name to the caller) and takes the file
+// as Base64 (getBase64Data).
 //
 // The base holds the ride image (page i at i x RIDE_BLOCK_SIZE), the header copy, the reading of the
 // ride's date bytes as FIT times and as the file name, the Base64 text, and the writing road that
@@ -30,7 +31,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,15 @@ constexpr uint16_t FIT_PRODUCT_ID = 1;
 extern const char* const OUTPUT_FOLDER_NAME;
 extern const wchar_t* const SOFTWARE_PART_NUMBER;
 
+class StagedFile;
+
+// Decides whether the written file takes its final name. Called once the file is whole, on disk
+// and read back (getFitSize and getBase64Data give it already), with `takeName`, which renames the
+// file and answers whether it took the name: no wait for the disk, so the caller may run it under
+// its own lock, together with what must happen in the same instant. The gate answers whether it
+// ran `takeName`; when it did not, the file goes unnamed.
+typedef std::function<bool(const std::function<bool()>& takeName)> CommitGate;
+
 class FitFileEncoder {
 public:
     FitFileEncoder(uint16_t blockCount, FB::BrowserHostPtr* host);
@@ -52,11 +64,14 @@ public:
     FitFileEncoder& operator=(const FitFileEncoder&) = delete;
 
     // Writes the FIT file into the output folder and keeps, for getBase64Data, the bytes this call
-    // wrote (read back before the file takes its name, which another download may take next).
-    // False, with nothing to hand out and a console line saying why, when it cannot: pages or
-    // header missing, no folder, no file, a writer that cannot close (a full disk), or a short
-    // read-back. The base has no layout and writes nothing.
-    virtual bool writeFitFile();
+    // wrote (read back before the file takes its name, which another download may take next). The
+    // file takes its name through `commit`; without one, as soon as it is whole. False, with
+    // nothing to hand out and a console line saying why, when it cannot: pages or header missing,
+    // no folder, no file, a writer that cannot finish the file (a full disk: the first failure's
+    // cause), a short read-back or a failed rename. False and silent when the gate did not let the
+    // file take its name: nothing of it is left. The base has no layout and writes nothing.
+    virtual bool writeFitFile(const CommitGate& commit);
+    bool writeFitFile() { return writeFitFile(CommitGate()); }
     // RIDE_START_TIME as a FIT time; the base reads the date bytes as packed BCD.
     virtual uint32_t getStartTime();
     // The FIT time of a TIME_RECORD slot (bytes 1 to 6 as RIDE_START_TIME).
@@ -123,7 +138,7 @@ protected:
     void log(FB::VariantList parts);
 
     // The writing road of both models, run by their writeFitFile.
-    bool writeActivityFile();
+    bool writeActivityFile(const CommitGate& commit);
 
     // Both models read their date bytes the same way, only the decoding of a byte differs.
     typedef int32_t (*DateByteDecoder)(uint8_t);
@@ -164,8 +179,18 @@ protected:
     FB::BrowserHostPtr* m_host;
 
 private:
-    bool writeAndReadBack();
-    // Logs why the file was not written (one console line) and answers false.
+    // The steps of the writing road; each that fails logs why (one console line) and answers false.
+    // The file, named once whole and read back.
+    bool writeStagedFile(const CommitGate& commit);
+    // Writes the file at `path`; its FIT size, none when it could not be written whole.
+    std::optional<uint32_t> encodeFile(const std::string& path);
+    // The messages of the ride, in order.
+    void writeMessages(fit::Encode& encode);
+    // Reads the `fitSize` bytes of the file at `path` into what getBase64Data hands out.
+    bool readBack(const std::string& path, uint32_t fitSize);
+    // Puts the file on disk and lets `commit` give it its name.
+    bool commitFile(StagedFile& staged, const CommitGate& commit);
+    bool openFailed(const std::string& reason);
     bool writeFailed(const std::string& reason);
     uint32_t getSerialNumber() const;
 

@@ -20,7 +20,7 @@ FitFileEncoderOrvek::FitFileEncoderOrvek(uint16_t blockCount, FB::BrowserHostPtr
 
 FitFileEncoderOrvek::~FitFileEncoderOrvek() = default;
 
-bool FitFileEncoderOrvek::writeFitFile() { return writeActivityFile(); }
+bool FitFileEncoderOrvek::writeFitFile(const CommitGate& commit) { return writeActivityFile(commit); }
 
 uint32_t FitFileEncoderOrvek::getStartTime() {
     if (!m_rideData) return 0;

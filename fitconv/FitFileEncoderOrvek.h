@@ -13,7 +13,8 @@ public:
     FitFileEncoderOrvek(uint16_t blockCount, FB::BrowserHostPtr* host);
     ~FitFileEncoderOrvek() override;
 
-    bool writeFitFile() override;
+    using FitFileEncoder::writeFitFile;
+    bool writeFitFile(const CommitGate& commit) override;
     uint32_t getStartTime() override;
     uint32_t getRecordTime(const uint8_t* record) override;
     std::string getFileName() override;

@@ -22,7 +22,7 @@ FitFileEncoderOrvekGps::FitFileEncoderOrvekGps(uint16_t blockCount, FB::BrowserH
 
 FitFileEncoderOrvekGps::~FitFileEncoderOrvekGps() = default;
 
-bool FitFileEncoderOrvekGps::writeFitFile() { return writeActivityFile(); }
+bool FitFileEncoderOrvekGps::writeFitFile(const CommitGate& commit) { return writeActivityFile(commit); }
 
 void FitFileEncoderOrvekGps::readIntervals() {
     const auto count = static_cast<uint8_t>(readRideField(1, ORVEK_GPS_INTERVAL_COUNT_OFFSET));

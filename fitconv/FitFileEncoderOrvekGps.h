@@ -15,7 +15,8 @@ public:
     FitFileEncoderOrvekGps(uint16_t blockCount, FB::BrowserHostPtr* host);
     ~FitFileEncoderOrvekGps() override;
 
-    bool writeFitFile() override;
+    using FitFileEncoder::writeFitFile;
+    bool writeFitFile(const CommitGate& commit) override;
 
     // Decodes the entries 0 to N that lie in the pages received into a fresh interval list.
     void readIntervals() override;

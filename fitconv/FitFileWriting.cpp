@@ -1,5 +1,6 @@
-// The writing road of both models: the file in the output folder, its messages in order, and the
-// read-back of the finished file for the page, made from its staging file before the rename.
+// The writing road of both models: the file under a staging name beside its final one, its
+// messages in order, the read-back of the finished file for the page, made from its staging file,
+// and then the commit: the file is put on disk, and takes its final name if the caller's gate lets it.
 //
 // Messages: file_id, software, the model's settings, device_info, timer-start event, the lap of
 // interval 0, then per sample slot a record or a marker's lap, then session-stop event, session and
@@ -8,6 +9,7 @@
 // running time after the last slot + 1.
 #include "fitconv/FitFileEncoder.h"
 
+#include "fitconv/FirstErrorBuffer.h"
 #include "fitconv/StagedFile.h"
 #include "platform/firebreath/SystemPaths.h"
 #include "platform/win32/CrtTime.h"
@@ -17,39 +19,34 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <exception>
+#include <istream>
 #include <string>
+#include <system_error>
 
-namespace {
-
-// Why the last system call failed, as the stream that made it does not say; a failure that set no
-// error number is told as such rather than as "Success".
-std::string lastErrorText() {
-    return errno != 0 ? std::string(std::strerror(errno)) : std::string("the file could not be written whole");
-}
-
-}  // namespace
-
-bool FitFileEncoder::writeActivityFile() {
+bool FitFileEncoder::writeActivityFile(const CommitGate& commit) {
+    bool written = false;
     try {
-        return writeAndReadBack();
+        written = writeStagedFile(commit);
     } catch (const std::exception& error) {
         // The folder lookup and creation report by exceptions; a download must end in onError,
         // never in a reader thread ended by one.
         if (m_fstream.is_open()) m_fstream.close();
         m_fstream.clear();
-        return writeFailed(error.what());
+        written = writeFailed(error.what());
     }
+    if (!written) {
+        m_fitData.clear();
+        m_fitSize = 0;
+    }
+    return written;
 }
 
-bool FitFileEncoder::writeAndReadBack() {
+bool FitFileEncoder::writeStagedFile(const CommitGate& commit) {
     if (!hasAllPages() || !m_header) {
         log(FB::variant_list_of("Ride incomplete, no FIT file written"));
         return false;
     }
-    fit::Encode encode;
-
     const boost::filesystem::path folder(FB::System::getLocalAppDataPath(OUTPUT_FOLDER_NAME));
     log(FB::variant_list_of("low integrity level path found at ")(folder.string()));
     win32::createPrivateFolders(folder);
@@ -57,18 +54,54 @@ bool FitFileEncoder::writeAndReadBack() {
 
     // The file of an earlier download of this ride stays as it is until the new one is whole.
     StagedFile staged(file);
-    if (staged.isCreated())
-        m_fstream.open(staged.path(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!staged.isCreated()) return openFailed(staged.createError().message());
+    const std::optional<uint32_t> fitSize = encodeFile(staged.path());
+    if (!fitSize) return false;
+    // The page gets the bytes this download wrote, read back from its own staging file before it
+    // takes the final name: once renamed, the name may already hold another download's file (two
+    // units, or two pages, with rides that started in the same second).
+    if (!readBack(staged.path(), *fitSize) || !commitFile(staged, commit)) return false;
+    log(FB::variant_list_of("file written to ")(file.string()));
+    return true;
+}
+
+std::optional<uint32_t> FitFileEncoder::encodeFile(const std::string& path) {
+    errno = 0;
+    m_fstream.open(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     if (!m_fstream.is_open()) {
-        log(FB::variant_list_of("Error opening testing file"));
-        return writeFailed(staged.createError() ? staged.createError().message() : lastErrorText());
+        openFailed(FirstErrorBuffer::reasonOf(errno));
+        return std::nullopt;
+    }
+    // The writer learns only that a write failed, and the first failure may lie long before its
+    // close: the buffer keeps its cause.
+    FirstErrorBuffer noting(*m_fstream.rdbuf());
+    std::iostream stream(&noting);
+    fit::Encode encode;
+    encode.Open(stream);
+    writeMessages(encode);
+    const bool encoded = encode.Close();
+    errno = 0;
+    m_fstream.close();
+    if (m_fstream.fail()) noting.noteFailure(errno);
+    m_fstream.clear();
+    if (!encoded || noting.failed()) {
+        writeFailed(noting.reason());
+        return std::nullopt;
     }
 
+    const uint64_t fitSize = uint64_t{encode.getDataSize()} + FIT_FILE_OVERHEAD;
+    if (fitSize > UINT32_MAX) {
+        writeFailed("the file is too large");
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(fitSize);
+}
+
+void FitFileEncoder::writeMessages(fit::Encode& encode) {
     const uint32_t rideStart = getStartTime();
     uint32_t t = rideStart;
     readIntervals();
 
-    encode.Open(m_fstream);
     encode.Write(getFileIdMessage());
     encode.Write(getSoftwareMessage());
     writeSettingsMessages(encode);
@@ -96,40 +129,44 @@ bool FitFileEncoder::writeAndReadBack() {
     encode.Write(getSessionStopEventMessage(t));
     encode.Write(getSessionMessage(t));
     encode.Write(getActivityMessage(t));
-    errno = 0;
-    if (!encode.Close()) {
-        const std::string reason = lastErrorText();
-        m_fstream.close();
-        m_fstream.clear();
-        return writeFailed(reason);
-    }
-    errno = 0;
-    m_fstream.close();
-    const bool closed = !m_fstream.fail();
-    m_fstream.clear();
-    if (!closed) return writeFailed(lastErrorText());
+}
 
-    const uint64_t fitSize = uint64_t{encode.getDataSize()} + FIT_FILE_OVERHEAD;
-    if (fitSize > UINT32_MAX) return writeFailed("the file is too large");
-
-    // The page gets the bytes this download wrote, read back from its own staging file before it
-    // takes the final name: once renamed, the name may already hold another download's file (two
-    // units, or two pages, with rides that started in the same second).
-    m_fstream.open(staged.path(), std::ios::in | std::ios::binary);
-    if (!m_fstream.is_open()) return writeFailed(lastErrorText());
-    std::vector<uint8_t> fitData(static_cast<size_t>(fitSize));
+bool FitFileEncoder::readBack(const std::string& path, uint32_t fitSize) {
+    errno = 0;
+    m_fstream.open(path, std::ios::in | std::ios::binary);
+    if (!m_fstream.is_open()) return writeFailed(FirstErrorBuffer::reasonOf(errno));
+    std::vector<uint8_t> fitData(fitSize);
     m_fstream.read(reinterpret_cast<char*>(fitData.data()), static_cast<std::streamsize>(fitData.size()));
     const bool whole = m_fstream.gcount() == static_cast<std::streamsize>(fitData.size());
     m_fstream.close();
     m_fstream.clear();
     if (!whole) return writeFailed("the file could not be read back whole");
-
-    if (const std::error_code error = staged.commit()) return writeFailed(error.message());
-    log(FB::variant_list_of("file written to ")(file.string()));
-
     m_fitData = std::move(fitData);
-    m_fitSize = static_cast<uint32_t>(fitSize);
+    m_fitSize = fitSize;
     return true;
+}
+
+bool FitFileEncoder::commitFile(StagedFile& staged, const CommitGate& commit) {
+    // Every wait for the disk comes before the gate and after it: the gate may hold a lock around
+    // the rename alone.
+    if (const std::error_code error = staged.sync()) return writeFailed(error.message());
+    std::error_code renameError;
+    const std::function<bool()> takeName = [&] {
+        renameError = staged.takeName();
+        return !renameError;
+    };
+    if (!commit)
+        takeName();
+    else if (!commit(takeName))
+        return false;  // the caller no longer wants the file: no failure to tell
+    if (renameError) return writeFailed(renameError.message());
+    staged.syncName();
+    return true;
+}
+
+bool FitFileEncoder::openFailed(const std::string& reason) {
+    log(FB::variant_list_of("Error opening testing file")(reason));
+    return false;
 }
 
 bool FitFileEncoder::writeFailed(const std::string& reason) {

@@ -19,15 +19,6 @@ std::atomic<unsigned> g_stagingCount{0};
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
-// Makes the rename itself survive a crash; the file is already complete, so a failure here is no
-// reason to fail the download.
-void syncFolder(const boost::filesystem::path& folder) {
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    ::fsync(descriptor);
-    ::close(descriptor);
-}
-
 }  // namespace
 
 StagedFile::StagedFile(const boost::filesystem::path& target) : m_target(target) {
@@ -58,19 +49,28 @@ StagedFile::~StagedFile() {
     if (!m_path.empty() && !m_committed) ::unlink(m_path.c_str());
 }
 
-std::error_code StagedFile::commit() {
-    const std::error_code error = syncAndRename();
-    m_committed = !error;
-    return error;
-}
-
-std::error_code StagedFile::syncAndRename() {
+std::error_code StagedFile::sync() {
     if (m_descriptor < 0) return std::make_error_code(std::errc::bad_file_descriptor);
     if (::fsync(m_descriptor) != 0) return lastError();
     const int descriptor = m_descriptor;
     m_descriptor = -1;
     if (::close(descriptor) != 0) return lastError();
-    if (::rename(m_path.c_str(), m_target.c_str()) != 0) return lastError();
-    syncFolder(m_target.parent_path());
+    m_synced = true;
     return std::error_code();
+}
+
+std::error_code StagedFile::takeName() {
+    if (!m_synced) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::rename(m_path.c_str(), m_target.c_str()) != 0) return lastError();
+    m_committed = true;
+    return std::error_code();
+}
+
+void StagedFile::syncName() {
+    if (!m_committed) return;
+    const boost::filesystem::path folder = m_target.parent_path();
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::fsync(descriptor);
+    ::close(descriptor);
 }

@@ -23,16 +23,23 @@ public:
     std::error_code createError() const { return m_createError; }
     // Where the writer writes, under a name no other download uses.
     const std::string& path() const { return m_path; }
-    // Puts what was written onto the disk and gives it the final name; on failure the error tells
-    // why, and the staging file goes with this object.
-    std::error_code commit();
+    // The commit comes in three steps, so that the waits for the disk stay out of whatever lock
+    // the caller holds while the file takes its name. On failure the error tells why, and the
+    // staging file goes with this object.
+    //
+    // Puts what was written onto the disk and closes the staging file.
+    std::error_code sync();
+    // Gives the synced file its final name: one rename, no wait for the disk.
+    std::error_code takeName();
+    // Makes the new name itself survive a crash, once the file has taken it; the file is whole by
+    // then, so a failure here is no reason to fail the write.
+    void syncName();
 
 private:
-    std::error_code syncAndRename();
-
     boost::filesystem::path m_target;
     std::string m_path;
     int m_descriptor = -1;
     std::error_code m_createError;
-    bool m_committed = false;
+    bool m_synced = false;     // on disk, the descriptor closed
+    bool m_committed = false;  // under the final name
 };

@@ -5,7 +5,6 @@
 
 #include "device/ByteFields.h"
 #include "device/CommandFrame.h"
-#include "fitconv/FitFileEncoder.h"
 #include "platform/firebreath/script_error.h"
 #include "plugin/HeldPorts.h"
 

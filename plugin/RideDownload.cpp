@@ -14,6 +14,7 @@
 #include "fitconv/FitFileEncoderOrvek.h"
 #include "fitconv/FitFileEncoderOrvekGps.h"
 
+#include <functional>
 #include <new>
 
 namespace {
@@ -125,10 +126,18 @@ void KestovanOrvekPluginAPI::completeRideDetail(const RequestTicket& ticket) {
         static_cast<int32_t>(encoder->getBlockCount()) + 1 <= static_cast<int32_t>(encoder->getBlocksReceived()) &&
         encoder->hasAllPages();
     if (!complete) return failRide(ticket);
-    if (!encoder->writeFitFile()) return failRide(ticket);
-    FB::VariantMap payload;
-    payload["result"] = encoder->getBase64Data();
-    getPlugin()->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
-        finishLocked(lock, m_linkSerial, [this, payload] { fireOnReadFinished("onReadFinished", payload); });
-    });
+    // The file takes its name in the same hold of the link's lock that commits the final report.
+    // A cancel, a close or a shutdown comes before it, and the cancelled ride's file never takes
+    // its name, or after it, and drops only the event.
+    KestovanOrvekPluginPtr plugin = getPlugin();
+    const CommitGate commit = [&](const std::function<bool()>& takeName) {
+        FB::VariantMap payload;
+        payload["result"] = encoder->getBase64Data();
+        return plugin->link().commitIfCurrent(ticket, [&](const LinkLock& lock) {
+            if (!takeName()) return;  // the write fails, and the download with it
+            finishLocked(lock, m_linkSerial, [this, payload] { fireOnReadFinished("onReadFinished", payload); });
+        });
+    };
+    // False also when the download was cancelled first: failRide then finds nothing to end.
+    if (!encoder->writeFitFile(commit)) return failRide(ticket);
 }

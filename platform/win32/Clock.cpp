@@ -70,7 +70,7 @@ void sleepClock(double clockMs) {
     ClockState& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
     const double deadline = s.nowLocked() + clockMs;
-    const auto entry = s.deadlines.insert(deadline);
+    s.deadlines.insert(deadline);
     s.changed.notify_all();
     for (;;) {
         const double remaining = deadline - s.nowLocked();
@@ -82,7 +82,9 @@ void sleepClock(double clockMs) {
             s.changed.wait_for(lock, real);
         }
     }
-    s.deadlines.erase(entry);
+    // By value, as a timed wait takes its own away: of two deadlines of the same instant either
+    // may go first, and a node kept from the insertion may be the one the other took.
+    s.deadlines.erase(s.deadlines.find(deadline));
     s.changed.notify_all();
 }
 

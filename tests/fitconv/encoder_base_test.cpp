@@ -229,7 +229,7 @@ TEST_F(EncoderTest, TheBaseWritesNothing) {
     FitFileEncoderOrvekGps encoder(0, &m_host);
     image.feed(encoder);
     encoder.setHeader(systemInfoHeader(20, 1).data());
-    EXPECT_FALSE(encoder.FitFileEncoder::writeFitFile());
+    EXPECT_FALSE(encoder.FitFileEncoder::writeFitFile(CommitGate()));
     EXPECT_EQ(encoder.getFitSize(), 0u);
     EXPECT_EQ(encoder.getBase64Data(), "");
     EXPECT_EQ(encoder.getBlocksReceived(), 1);

@@ -3,6 +3,7 @@
 #include "fitconv/FitFileEncoderOrvekGps.h"
 #include "platform/win32/CrtTime.h"
 
+#include "tests/fitconv/support/Base64Text.h"
 #include "tests/fitconv/support/EncoderFixture.h"
 #include "tests/fitconv/support/FitTime.h"
 
@@ -11,10 +12,14 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -51,6 +56,24 @@ private:
     void (*m_savedHandler)(int) = SIG_DFL;
 };
 
+// No descriptor is left for a file this process opens.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        // Every descriptor below the lowest free one is taken: a limit there leaves none.
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
 class ScopedUmask {
 public:
     explicit ScopedUmask(mode_t mask) : m_saved(umask(mask)) {}
@@ -76,6 +99,11 @@ std::vector<std::string> folderEntries(const boost::filesystem::path& folder) {
 
 class FitWriting : public EncoderTest {
 protected:
+    static std::unique_ptr<FitFileEncoder> encoderOf(bool gps, uint16_t blockCount, FB::BrowserHostPtr* host) {
+        if (gps) return std::make_unique<FitFileEncoderOrvekGps>(blockCount, host);
+        return std::make_unique<FitFileEncoderOrvek>(blockCount, host);
+    }
+
     // A GPS ride of one sample page, started on 14 March 2014 at 09:07:05.
     static GpsImage gpsRide() {
         GpsImage image(1);
@@ -98,17 +126,15 @@ TEST_F(FitWriting, AnEmptyRideHasTheFixedMessagesOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<FitFileEncoder> encoder;
         std::unique_ptr<RideImage> image;
         if (c.gps) {
             image = std::make_unique<GpsImage>(gpsRide());
-            encoder = std::make_unique<FitFileEncoderOrvekGps>(1, &m_host);
         } else {
             auto orvek = std::make_unique<OrvekImage>(2);
             orvek->setStart({5, 7, 9, 14, 3, 14});
             image = std::move(orvek);
-            encoder = std::make_unique<FitFileEncoderOrvek>(2, &m_host);
         }
+        const std::unique_ptr<FitFileEncoder> encoder = encoderOf(c.gps, image->blockCount(), &m_host);
         EXPECT_EQ(encoder->getFitSize(), 0u);
         const WrittenRide ride = writeRide(*encoder, *image, systemInfoHeader(c.gps ? 20 : 0, SERIAL));
 
@@ -178,31 +204,131 @@ TEST_F(FitWriting, AnExistingFileOfTheSameNameIsReplaced) {
 }
 
 // Downloading a ride again and failing half-way through the file must not cost the file that the
-// earlier download wrote.
-TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWas) {
-    GpsImage image(3);
-    image.setStart({0x05, 0x07, 0x09, 0x14, 0x03, 0x14});
-    for (size_t i = 0; i < 3 * 128; ++i) image.setSample(i, sample(static_cast<uint8_t>(60 + i % 100)));
-    const std::vector<uint8_t> header = systemInfoHeader(20, SERIAL);
-    FitFileEncoderOrvekGps first(3, &m_host);
-    const std::string file = writeFile(first, image, header);
-    const std::vector<uint8_t> earlier = readFileBytes(file);
-    ASSERT_GT(earlier.size(), 8192u);  // more than one buffer of the file stream
+// earlier download wrote. The line says why, with the cause of the first failure wherever it hit:
+// in a write, once the file stream's buffer (BUFSIZ) has filled, or in the writer's close, which
+// puts out what the buffer still holds.
+TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWasAndSaysWhy) {
+    const struct {
+        const char* name;
+        bool gps;
+        uint16_t blockCount;
+        size_t samples;
+        bool pastBuffer;  // the file is larger than the stream's buffer
+    } cases[] = {
+        {"GPS, failing in a write", true, 3, 3 * 128, true},
+        {"GPS, failing in the close", true, 1, 20, false},
+        {"first generation, failing in a write", false, 5, 600, true},
+        {"first generation, failing in the close", false, 2, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::filesystem::remove_all(outputFolder());
+        m_testHost->clearConsole();
+        std::unique_ptr<RideImage> image;
+        if (c.gps) {
+            auto gps = std::make_unique<GpsImage>(c.blockCount);
+            gps->setStart({0x05, 0x07, 0x09, 0x14, 0x03, 0x14});
+            for (size_t i = 0; i < c.samples; ++i) gps->setSample(i, sample(static_cast<uint8_t>(60 + i % 100)));
+            image = std::move(gps);
+        } else {
+            auto orvek = std::make_unique<OrvekImage>(c.blockCount);
+            orvek->setStart({5, 7, 9, 14, 3, 14});
+            orvek->setTotals(600, 590, 2000000, 1000, static_cast<uint32_t>(c.samples));
+            for (size_t i = 0; i < c.samples; ++i)
+                orvek->setSample(i, {80, static_cast<uint8_t>(60 + i % 100), 250, 150, 300, 200, 1000});
+            image = std::move(orvek);
+        }
+        const std::vector<uint8_t> header = systemInfoHeader(c.gps ? 20 : 0, SERIAL);
+        const std::unique_ptr<FitFileEncoder> first = encoderOf(c.gps, c.blockCount, &m_host);
+        const std::string file = writeFile(*first, *image, header);
+        const std::vector<uint8_t> earlier = readFileBytes(file);
+        ASSERT_EQ(earlier.size() > BUFSIZ, c.pastBuffer) << earlier.size();
 
-    FitFileEncoderOrvekGps again(3, &m_host);
-    ASSERT_TRUE(image.feed(again));
-    again.setHeader(header.data());
+        const std::unique_ptr<FitFileEncoder> again = encoderOf(c.gps, c.blockCount, &m_host);
+        ASSERT_TRUE(image->feed(*again));
+        again->setHeader(header.data());
+        bool written = true;
+        {
+            FileSizeLimit diskFull(earlier.size() / 2);
+            written = again->writeFitFile();
+        }
+        EXPECT_FALSE(written);
+        const std::vector<FB::VariantList> told = consoleLines("Error writing the FIT file: ");
+        ASSERT_EQ(told.size(), 1u);  // the page's developer learns why
+        EXPECT_EQ(told[0].at(1).convert_cast<std::string>(), std::strerror(EFBIG));
+        EXPECT_EQ(again->getFitSize(), 0u);
+        EXPECT_EQ(again->getBase64Data(), "");
+        EXPECT_EQ(readFileBytes(file), earlier);
+        EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+    }
+}
+
+// A staging file that cannot be opened is told in one line, with the reason, and leaves nothing.
+TEST_F(FitWriting, AFileThatCannotBeOpenedIsToldInOneLine) {
+    GpsImage image = gpsRide();
+    FitFileEncoderOrvekGps encoder(1, &m_host);
+    ASSERT_TRUE(image.feed(encoder));
+    encoder.setHeader(systemInfoHeader(20, SERIAL).data());
+    boost::filesystem::create_directories(outputFolder());
     bool written = true;
     {
-        FileSizeLimit diskFull(earlier.size() / 2);
-        written = again.writeFitFile();
+        DescriptorsUsedUp noDescriptors;
+        written = encoder.writeFitFile();
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(consoleLines("Error writing the FIT file: ").size(), 1u);  // the page's developer learns why
-    EXPECT_EQ(again.getFitSize(), 0u);
-    EXPECT_EQ(again.getBase64Data(), "");
-    EXPECT_EQ(readFileBytes(file), earlier);
-    EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});
+    const std::vector<FB::VariantList> told = consoleLines("Error opening testing file");
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told[0].size(), 2u);
+    EXPECT_EQ(told[0][1].convert_cast<std::string>(), std::strerror(EMFILE));
+    EXPECT_TRUE(consoleLines("Error writing the FIT file: ").empty());
+    EXPECT_EQ(encoder.getFitSize(), 0u);
+    EXPECT_TRUE(folderEntries(outputFolder()).empty());
+}
+
+// The file takes its name only through the caller's gate: the gate finds the bytes for the page
+// ready and the earlier file of that name still in place. A gate that keeps the file from its name
+// leaves the folder as it was, and that is no failure to tell.
+TEST_F(FitWriting, TheFileTakesItsNameOnlyThroughTheGate) {
+    const std::string file = (outputFolder() / FILE_NAME).string();
+    const std::string earlier = "the file of an earlier download";
+    for (const bool letThrough : {true, false}) {
+        SCOPED_TRACE(letThrough ? "let through" : "kept from its name");
+        boost::filesystem::create_directories(outputFolder());
+        std::ofstream(file) << earlier;
+        m_testHost->clearConsole();
+        GpsImage image = gpsRide();
+        image.setSample(0, sample(120));
+        FitFileEncoderOrvekGps encoder(1, &m_host);
+        ASSERT_TRUE(image.feed(encoder));
+        encoder.setHeader(systemInfoHeader(20, SERIAL).data());
+
+        std::string textAtGate;
+        std::vector<uint8_t> onDiskAtGate;
+        const bool written = encoder.writeFitFile([&](const std::function<bool()>& takeName) {
+            textAtGate = encoder.getBase64Data();
+            onDiskAtGate = readFileBytes(file);
+            if (!letThrough) return false;
+            EXPECT_TRUE(takeName());
+            return true;
+        });
+
+        EXPECT_EQ(written, letThrough);
+        EXPECT_EQ(std::string(onDiskAtGate.begin(), onDiskAtGate.end()), earlier);
+        EXPECT_EQ(folderEntries(outputFolder()), std::vector<std::string>{FILE_NAME});  // no staging file
+        const std::vector<uint8_t> onDisk = readFileBytes(file);
+        if (letThrough) {
+            EXPECT_EQ(onDisk, fromBase64(textAtGate));
+            EXPECT_EQ(encoder.getBase64Data(), textAtGate);
+            EXPECT_EQ(encoder.getFitSize(), onDisk.size());
+        } else {
+            EXPECT_FALSE(textAtGate.empty());
+            EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), earlier);
+            EXPECT_EQ(encoder.getFitSize(), 0u);
+            EXPECT_EQ(encoder.getBase64Data(), "");
+            EXPECT_TRUE(consoleLines("Error writing the FIT file: ").empty());
+            EXPECT_TRUE(consoleLines("file written to ").empty());
+        }
+    }
 }
 
 // Two downloads whose rides started in the same second write the same name. The other one's file

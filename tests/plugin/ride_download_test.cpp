@@ -92,6 +92,11 @@ public:
         return FB::variant();
     }
 
+    bool held() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+
     bool waitUntilHeld() {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
@@ -126,10 +131,16 @@ private:
     FB::JSObjectPtr m_console;
 };
 
+// The host's shutdown lets the held step go, unless the test means to end the plugin while the
+// step is held: then the test lets it go itself.
 class GatedHost : public FB::TestBrowserHost {
 public:
-    explicit GatedHost(const std::string& line)
-        : console(boost::make_shared<GatedConsole>(line)), m_window(boost::make_shared<GatedWindow>(console)) {}
+    enum class OnShutdown { Release, Hold };
+
+    explicit GatedHost(const std::string& line, OnShutdown onShutdown = OnShutdown::Release)
+        : console(boost::make_shared<GatedConsole>(line)),
+          m_window(boost::make_shared<GatedWindow>(console)),
+          m_onShutdown(onShutdown) {}
 
     FB::DOM::WindowPtr getDOMWindow() override { return boost::make_shared<FB::DOM::Window>(m_window); }
 
@@ -137,12 +148,13 @@ public:
 
 protected:
     void onShutdown() override {
-        console->release();
+        if (m_onShutdown == OnShutdown::Release) console->release();
         FB::TestBrowserHost::onShutdown();
     }
 
 private:
     FB::JSObjectPtr m_window;
+    const OnShutdown m_onShutdown;
 };
 
 }  // namespace
@@ -173,6 +185,18 @@ protected:
         PluginHarness::startOver();
     }
 
+    // The next page on a host whose console holds the reader thread at `line`.
+    boost::shared_ptr<GatedHost> startGated(const std::string& line,
+                                            GatedHost::OnShutdown onShutdown = GatedHost::OnShutdown::Release) {
+        shutDownPlugin();
+        auto gated = boost::make_shared<GatedHost>(line, onShutdown);
+        host = gated;
+        device->setResponder(responder);
+        makePlugin();
+        return gated;
+    }
+
+    // Everything in the output folder, hidden staging files included.
     std::vector<boost::filesystem::path> fitFiles() const {
         std::vector<boost::filesystem::path> files;
         if (!boost::filesystem::is_directory(outputFolder())) return files;
@@ -393,11 +417,7 @@ TEST_F(RideDownload, SilenceOrDamageResumesAtTheNextPageAndARestartBeginsAgain) 
 // The end acknowledgement awaits no answer and its status is not looked at: when its write
 // fails, the header is still asked for and the ride completes.
 TEST_F(RideDownload, ALostEndAcknowledgementStillLeadsToTheHeader) {
-    shutDownPlugin();
-    auto gated = boost::make_shared<GatedHost>("read finished on page");
-    host = gated;
-    device->setResponder(responder);
-    makePlugin();
+    auto gated = startGated("read finished on page");
     connect(DEVICE_ORVEK_GPS);
     serve(gpsRide(2), DEVICE_ORVEK_GPS);
     ASSERT_EQ(api->readRideDetail(RIDE, 2), 0u);
@@ -646,11 +666,7 @@ TEST_F(RideDownload, ACancelRacingThePageStepsLeavesNoDownloadBehind) {
 // download must not store its page in the new download's encoder: the new file is made of the
 // new ride alone.
 TEST_F(RideDownload, AStepOfACancelledDownloadLeavesTheNextDownloadAlone) {
-    shutDownPlugin();
-    auto gated = boost::make_shared<GatedHost>("proccessRideDetail");
-    host = gated;
-    device->setResponder(responder);
-    makePlugin();
+    auto gated = startGated("proccessRideDetail");
     connect(DEVICE_ORVEK_GPS);
 
     serve(gpsRide(1), DEVICE_ORVEK_GPS);  // starts 14 March 2014
@@ -699,12 +715,8 @@ TEST_F(RideDownload, ProgressHeldPastTheFinalReportIsNeverHeard) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        shutDownPlugin();
+        auto gated = startGated("write: FT_OK, bytesWritten = ");
         boost::filesystem::remove_all(outputFolder());
-        auto gated = boost::make_shared<GatedHost>("write: FT_OK, bytesWritten = ");
-        host = gated;
-        device->setResponder(responder);
-        makePlugin();
         connect(DEVICE_ORVEK_GPS);
         serve(gpsRide(1), DEVICE_ORVEK_GPS);  // page 0, then the final page
 
@@ -720,5 +732,97 @@ TEST_F(RideDownload, ProgressHeldPastTheFinalReportIsNeverHeard) {
         EXPECT_EQ(events("onReadFinished").size(), 1u);
         EXPECT_TRUE(events("onError").empty());
         expectDeliveredFile(START_FILE);
+    }
+}
+
+// A cancel, a close or the page going away while the FIT file is written, cut at each console line
+// of the writing: the ride's file never takes its name (an earlier file of that name stays as it
+// was, byte for byte), its staging file goes, and the page hears nothing. Once the file has taken
+// its name ("file written to"), the end comes after the download's final report and only drops
+// its event.
+TEST_F(RideDownload, AnEndWhileTheFileIsWrittenLeavesNoFileOfTheRide) {
+    struct Cut {
+        uint8_t model;
+        const char* line;
+        bool written;
+    };
+    const Cut cuts[] = {
+        {DEVICE_ORVEK_GPS, "low integrity level path found at ", false},
+        {DEVICE_ORVEK_GPS, "intervalCount = ", false},
+        {DEVICE_ORVEK_GPS, "getDeviceSettingsMessage utcOffset:", false},
+        {DEVICE_ORVEK_GPS, "file written to ", true},
+        {DEVICE_ORVEK_1, "low integrity level path found at ", false},
+        {DEVICE_ORVEK_1, "total ride time", false},
+        {DEVICE_ORVEK_1, "ride time", false},
+        {DEVICE_ORVEK_1, "intervalCount = ", false},
+        {DEVICE_ORVEK_1, "interval totaltime = ", false},
+        {DEVICE_ORVEK_1, "interval distance = ", false},
+        {DEVICE_ORVEK_1, "file written to ", true},
+    };
+    struct End {
+        const char* name;
+        std::function<void()> run;
+    };
+    const End ends[] = {
+        {"cancelReading", [this] { api->cancelReading(); }},
+        {"closeDevice", [this] { EXPECT_EQ(api->closeDevice(), 0u); }},
+        {"shutdown", [this] { shutDownPlugin(); }},
+    };
+    const std::string earlier = "the file of an earlier download of this ride";
+    bool withEarlier = true;
+    for (const Cut& cut : cuts) {
+        for (const End& end : ends) {
+            withEarlier = !withEarlier;  // every other row replaces an earlier file
+            SCOPED_TRACE(std::string(cut.model == DEVICE_ORVEK_1 ? "first generation" : "GPS") + ", at \"" + cut.line +
+                         "\", " + end.name + (withEarlier ? ", over an earlier file" : ""));
+            auto gated = startGated(cut.line, GatedHost::OnShutdown::Hold);
+            boost::filesystem::remove_all(outputFolder());
+            if (withEarlier) {
+                boost::filesystem::create_directories(outputFolder());
+                std::ofstream((outputFolder() / START_FILE).string()) << earlier;
+            }
+            connect(cut.model);
+            const uint16_t pages = cut.model == DEVICE_ORVEK_1 ? 3 : 1;
+            if (cut.model == DEVICE_ORVEK_1)
+                serve(orvekRide(pages), cut.model);
+            else
+                serve(gpsRide(pages), cut.model);
+            {
+                // The download's pauses pass at once. The main thread stands still until the end:
+                // a final report committed by then is still on its way to the page.
+                win32::ScopedManualClock stopped;
+                ASSERT_EQ(api->readRideDetail(RIDE, pages), 0u);
+                ASSERT_TRUE(stopped.runUntil([&] { return gated->console->held(); }));
+            }
+            // Every end flushes the device before it lets the request go: the held step goes on
+            // from there. Another thread lets it go, as a shutdown waits for the step to end.
+            const size_t flushes = device->calls(Call::StopInTask).size();
+            std::thread release([&] {
+                EXPECT_TRUE(device->waitForCalls(Call::StopInTask, flushes + 1, 600000));
+                gated->console->release();
+            });
+            end.run();
+            release.join();
+            ASSERT_TRUE(waitForReaderRuns(0));
+
+            EXPECT_TRUE(events("onReadFinished").empty());
+            EXPECT_TRUE(events("onError").empty());
+            const std::vector<boost::filesystem::path> files = fitFiles();
+            std::string listing;
+            for (const auto& file : files) listing += file.filename().string() + " ";
+            if (!cut.written && !withEarlier) {
+                EXPECT_TRUE(files.empty()) << listing;
+                continue;
+            }
+            ASSERT_EQ(files.size(), 1u) << listing;
+            EXPECT_EQ(files[0].filename().string(), START_FILE);
+            const std::vector<uint8_t> bytes = readFileBytes(files[0].string());
+            if (!cut.written) {
+                EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == earlier) << "the earlier file was replaced";
+            } else if (testsupport::fitCheckAvailable()) {
+                const FitCheckReport report = runFitCheck(files[0].string());
+                EXPECT_TRUE(report.passed()) << report.output;
+            }
+        }
     }
 }

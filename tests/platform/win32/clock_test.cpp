@@ -110,6 +110,22 @@ TEST(ManualClockTest, AnEventEndsAWaitWithoutTheClockMoving) {
     CloseHandle(event);
 }
 
+// A sleep and a timed wait that end at the same instant each take one deadline away, whichever
+// goes first: the clock still finds the deadlines that come after them.
+TEST(ManualClockTest, DeadlinesOfTheSameInstantGoOneByOne) {
+    win32::ScopedManualClock clock;
+    const double start = win32::clockNowMs();
+    auto sleeper = std::async(std::launch::async, [] { Sleep(1000); });
+    ASSERT_TRUE(clock.awaitDeadline(start + 1000));
+    { const win32::detail::TimedWaitEntry wait(start + 1000); }  // ends before the sleep
+    clock.advanceTo(start + 1000);
+    sleeper.get();
+    auto later = std::async(std::launch::async, [] { Sleep(500); });
+    EXPECT_EQ(clock.nextDeadline(std::chrono::seconds(5)), start + 1500);
+    clock.advanceTo(start + 1500);
+    later.get();
+}
+
 TEST(ManualClockTest, RunUntilMovesFromDeadlineToDeadlineUpToTheLast) {
     win32::ScopedManualClock clock;
     const double start = win32::clockNowMs();
