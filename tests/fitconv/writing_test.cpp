@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -60,6 +61,11 @@ private:
 class DescriptorsUsedUp {
 public:
     DescriptorsUsedUp() {
+        // UndefinedBehaviorSanitizer reads the object of a virtual call through a pipe the first
+        // time it meets the object's type, and with no descriptor left reports a fault that is not
+        // there. The writer asks an error code for its message when it fails: that is done once
+        // here, while descriptors are free.
+        std::generic_category().message(EMFILE);
         getrlimit(RLIMIT_NOFILE, &m_saved);
         // Every descriptor below the lowest free one is taken: a limit there leaves none.
         const int lowestFree = ::dup(0);
