@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # build.sh FLAVOUR: configures and builds the tree into build/FLAVOUR.
-# FLAVOUR is plain (GCC, optimised as a release is, with line tables), asan (GCC,
+# FLAVOUR is plain (GCC, optimised as a release is, with line tables), asan (Clang,
 # AddressSanitizer + UndefinedBehaviorSanitizer) or tsan (Clang, ThreadSanitizer). Between them
 # both compilers and an optimised build are seen: some warnings appear only with one compiler, or
-# only once the optimiser inlines.
+# only once the optimiser inlines. The sanitizer builds take Clang because it builds the tree with
+# sanitizers in about half of GCC's time.
 # The tests always get the outside FIT checker of this checkout (build/fitcheck, installed by
 # scripts/install-fitcheck.sh): where it is missing, the tests that need it fail.
 set -euo pipefail
@@ -14,7 +15,7 @@ flavour=${1:-plain}
 # for sanitizer reports.
 case "$flavour" in
   plain) compiler=(gcc g++) type=Release flags="-g1" sanitize="" ;;
-  asan) compiler=(gcc g++) type="" flags="-O1 -g1" sanitize="address" ;;
+  asan) compiler=(clang clang++) type="" flags="-O1 -g1" sanitize="address" ;;
   tsan) compiler=(clang clang++) type="" flags="-O1 -g1" sanitize="thread" ;;
   *) echo "build.sh: unknown flavour $flavour" >&2; exit 2 ;;
 esac

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, then builds and runs the whole suite three
-# times, plainly (optimised, GCC), under AddressSanitizer with UndefinedBehaviorSanitizer (GCC), and
+# times, plainly (optimised, GCC), under AddressSanitizer with UndefinedBehaviorSanitizer (Clang), and
 # under ThreadSanitizer (Clang), and finally runs the module end to end in the test browser. Any
 # failing test or sanitizer report fails the run.
 set -euo pipefail
