@@ -11,12 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-plain}
-# The sanitizer builds at -O1 with line tables only: quick to build, still fast to run, and enough
-# for sanitizer reports.
+# The sanitizer builds are not optimised (-O0) and carry line tables only: Clang builds them in
+# about two thirds of the time that -O1 takes, their tests mostly wait on simulated time and run
+# nearly as fast, Clang's warnings do not depend on the optimiser (the plain build shows GCC's that
+# do), and line tables are enough for sanitizer reports.
 case "$flavour" in
   plain) compiler=(gcc g++) type=Release flags="-g1" sanitize="" ;;
-  asan) compiler=(clang clang++) type="" flags="-O1 -g1" sanitize="address" ;;
-  tsan) compiler=(clang clang++) type="" flags="-O1 -g1" sanitize="thread" ;;
+  asan) compiler=(clang clang++) type="" flags="-O0 -g1" sanitize="address" ;;
+  tsan) compiler=(clang clang++) type="" flags="-O0 -g1" sanitize="thread" ;;
   *) echo "build.sh: unknown flavour $flavour" >&2; exit 2 ;;
 esac
 
