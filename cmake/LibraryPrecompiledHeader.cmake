@@ -6,6 +6,10 @@
 # which not every library has (the owner has no definitions at all: GCC ignores a precompiled header
 # built with a definition the including file lacks). The module and the test browser keep their own
 # flags and are compiled without it.
+# Only Clang builds use it: Clang reads what a source needs of a precompiled header, but GCC loads
+# the whole of it (some 80 MB) for every source, which costs the small library sources more than
+# the parsing it saves (a GCC build of the tree takes about a tenth longer with it, a Clang one a
+# twentieth less).
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/PrecompiledLibraryHeader.cpp
      CONTENT "// The precompiled header of the libraries is built with this empty source.\n")
 add_library(library_precompiled_header STATIC EXCLUDE_FROM_ALL
@@ -16,8 +20,12 @@ target_precompile_headers(library_precompiled_header PRIVATE
   <boost/enable_shared_from_this.hpp> <boost/function.hpp> <boost/make_shared.hpp>
   <boost/shared_ptr.hpp> <boost/weak_ptr.hpp>)
 
-# reuse_library_precompiled_header(DIR): every static and object library defined in DIR and below.
+# reuse_library_precompiled_header(DIR): every static and object library defined in DIR and below,
+# when Clang builds them.
 function(reuse_library_precompiled_header dir)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
