@@ -43,22 +43,29 @@ add_executable(test_precompiled_header EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/ge
 target_link_libraries(test_precompiled_header PRIVATE Boost::headers GTest::gtest GTest::gtest_main Threads::Threads)
 target_precompile_headers(test_precompiled_header PRIVATE <gtest/gtest.h> <boost/make_shared.hpp> <future>)
 
-# add_project_test(NAME SOURCES... LIBS ... [SHARDS N]): one GoogleTest binary registered with
-# ctest. Each binary stands on its own: what a test depends on (a time zone, a data folder, the FIT
-# checker) it sets or knows itself. ctest runs them in a zone far from any a test assumes, so one
+# add_project_test(NAME [BUSY] [SHARDS N] SOURCES... LIBS ...): one GoogleTest binary registered
+# with ctest. Each binary stands on its own: what a test depends on (a time zone, a data folder, the
+# FIT checker) it sets or knows itself. ctest runs them in a zone far from any a test assumes, so one
 # that forgets to set its own fails here and not only on someone else's machine.
-# A binary whose tests mostly wait on their units' simulated time is registered as N shards
-# (NAME_shard_1_of_N ...), each running every Nth of its tests (GoogleTest's own sharding), so that
-# `ctest -j` runs them side by side, and they are started first; run alone, the binary still runs
-# all of them.
+# ctest knows how long a test runs only once it has run it; until then these hints order a run:
+# - BUSY: a binary with tests that keep a processor busy for seconds under the sanitizers (an
+#   exhaustive check, or file after file through the FIT checker). It is started before all
+#   others, so that it does not end a run alone.
+# - SHARDS N: a binary whose tests mostly wait on their units' simulated time is registered as N
+#   shards (NAME_shard_1_of_N ...), each running every Nth of its tests (GoogleTest's own
+#   sharding), so that `ctest -j` runs them side by side; they are started next. Run alone, the
+#   binary still runs all of them.
 function(add_project_test name)
-  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BUSY" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM test_precompiled_header)
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=Pacific/Auckland")
+    if(T_BUSY)
+      set_tests_properties(${name} PROPERTIES COST 200)
+    endif()
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")

@@ -19,9 +19,9 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-# Tests that wait take little processor time: ctest runs twice as many as there are processors.
+# Tests that wait take little processor time: ctest runs three times as many as there are processors.
 cores=$(nproc 2>/dev/null || echo 2)
-test_jobs=$((2 * cores))
+test_jobs=$((3 * cores))
 
 logs=$(mktemp -d)
 # Steps started in the background run in their own process groups (set -m), so that an interrupted
