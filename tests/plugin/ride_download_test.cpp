@@ -99,7 +99,7 @@ public:
 
     bool waitUntilHeld() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
+        return m_changed.wait_for(lock, HANG_GUARD, [this] { return m_held; });
     }
 
     void release() {
