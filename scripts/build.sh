@@ -29,6 +29,11 @@ if [ -f "$cache" ] && [ "$(basename "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p'
   rm -rf "build/$flavour"
 fi
 
+# CMake's file API writes what the build is made of (targets, their sources and links) into the build
+# folder when this query is there as configure starts; the layer check of the build reads it.
+mkdir -p "build/$flavour/.cmake/api/v1/query"
+touch "build/$flavour/.cmake/api/v1/query/codemodel-v2"
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "build/$flavour" -DCMAKE_C_COMPILER="${compiler[0]}" -DCMAKE_CXX_COMPILER="${compiler[1]}" \
   -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_FLAGS="$flags" -DSANITIZE="$sanitize" \
