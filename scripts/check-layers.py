@@ -315,7 +315,10 @@ def include_directives(text):
             i += 1
             line = line[:-1] + physical[i].rstrip("\r")
         i += 1
-        kept, j = [], 0
+        if not in_comment and "/" not in line:
+            kept, j = [line], len(line)  # no comment to take out
+        else:
+            kept, j = [], 0
         while j < len(line):
             if in_comment:
                 end = line.find("*/", j)
