@@ -5,7 +5,8 @@
 # (chain.html), then the interactive demo driven through its buttons (demo.html, and against a head
 # unit that fails: demo-failures.html, with none plugged in: demo-no-unit.html, and in a browser
 # without the module: demo-no-module.html), and every FIT file that the downloads wrote through the
-# outside checker.
+# outside checker; last, the pages without and with the module once more, with this build's module
+# installed where the browser engine looks on its own.
 # Needs the plain build and the checker (scripts/test.sh makes both). Each page names the simulated
 # units it expects in its head, and scripts/e2e.sh starts them; units set in the caller's
 # environment would replace them, so they are dropped here.
@@ -18,7 +19,8 @@ data=$(mktemp -d)
 chain_data=$(mktemp -d)
 demo_data=$(mktemp -d)
 demo_out=$(mktemp)
-trap 'rm -rf "$data" "$chain_data" "$demo_data" "$demo_out"' EXIT
+installed_home=$(mktemp -d)
+trap 'rm -rf "$data" "$chain_data" "$demo_data" "$demo_out" "$installed_home"' EXIT
 export E2E_DATA_HOME=$data
 
 # fit_files DIR COUNT: checks that DIR/Selvantrix holds COUNT FIT files and each passes the checker.
@@ -85,4 +87,14 @@ bash scripts/e2e.sh tests/browser/demo-no-unit.html
 
 echo "=== end to end: the interactive demo in a browser without the module"
 bash scripts/e2e.sh tests/browser/demo-no-module.html
-echo "end to end: 9 passed, 0 failed"
+# The module as README's install step leaves it, or copied by hand, in the folders of the user's
+# home that the engine reads on its own (the test browser reads only the folder it is given): the
+# page without the module still finds none, and the page that needs it runs as before.
+echo "=== end to end: with this build's module installed in the home's plugin folders"
+for folder in .mozilla/plugins .netscape/plugins; do
+  mkdir -p "$installed_home/$folder"
+  cp "${BUILD_DIR:-build/plain}/plugins/npKestovanOrvekPlugin.so" "$installed_home/$folder/"
+done
+HOME=$installed_home bash scripts/e2e.sh tests/browser/demo-no-module.html
+HOME=$installed_home bash scripts/e2e.sh tests/browser/bridge.html
+echo "end to end: 10 passed, 0 failed"
