@@ -17,9 +17,11 @@
 # browser then reads an empty folder.
 # BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS overrides the
 # page's time (default 60000).
-# Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing.
+# Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing, 130 or
+# 143 when SIGINT or SIGTERM ended the page (its browser and X display with it: scripts/jobs.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/jobs.sh"
 
 page=${1:-}
 if [ -z "$page" ] || [ ! -f "$page" ]; then
@@ -57,7 +59,7 @@ version=$(sed -n 's/^#define PLUGIN_VERSION "\(.*\)"$/\1/p' "$version_header")
 # folders (host/main.cpp).
 unset QT_QPA_PLATFORM QTWEBKIT_PLUGIN_PATH MOZ_PLUGIN_PATH
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+trap 'end_jobs; rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 if [ -n "${E2E_DATA_HOME:-}" ]; then
@@ -74,10 +76,8 @@ if [ "$(page_meta plugin-module)" = absent ]; then
 fi
 
 echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}; FIT files into $data"
-set +e
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --plugin-folder "$plugins" \
-  --query "plugin-version=$version" --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
-status=$?
-set -e
+status=0
+run_job timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --plugin-folder "$plugins" \
+  --query "plugin-version=$version" --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}" || status=$?
 echo "e2e: test browser exit status $status"
 exit $status
