@@ -1,7 +1,10 @@
-// testbrowser PAGE.html [--timeout MS] [--query TEXT]
+// testbrowser PAGE.html [--plugin-folder DIR]... [--timeout MS] [--query TEXT]
 //
-// Opens the page with plugins switched on (QtWebKit finds them through QTWEBKIT_PLUGIN_PATH) and
-// prints its console. The page reports its verdict through its title: the browser exits 0 on
+// Opens the page with plugins switched on and prints its console. With --plugin-folder the page
+// gets the plugins of the folders named (an empty folder: none) and no others; without it, those
+// of QtWebKit's own folders, as any QtWebKit browser does (~/.mozilla/plugins, ~/.netscape/plugins,
+// /usr/lib/mozilla/plugins, /usr/local/lib/mozilla/plugins and more, then MOZ_PLUGIN_PATH and
+// QTWEBKIT_PLUGIN_PATH). The page reports its verdict through its title: the browser exits 0 on
 // "DONE:PASS", 1 on "DONE:FAIL" and 2 when neither came in time. The page is deleted before the
 // browser exits, so every plugin instance on it is destroyed the way a closing tab destroys it.
 // TEXT becomes the query of the page's URL (location.search without its "?"): what the page is to
@@ -9,7 +12,9 @@
 #include "host/ConsolePage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWebElement>
@@ -33,6 +38,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString page;
     QString query;
+    QStringList pluginFolders;
     int timeoutMs = 60000;
     for (int i = 1; i < argc; ++i) {
         const QString arg = argv[i];
@@ -40,12 +46,34 @@ int main(int argc, char** argv) {
             timeoutMs = std::atoi(argv[++i]);
         else if (arg == "--query" && i + 1 < argc)
             query = argv[++i];
-        else
+        else if (arg == "--plugin-folder" && i + 1 < argc) {
+            const QFileInfo folder(argv[++i]);
+            // A folder that is not there would leave the page without plugins and say nothing.
+            if (!folder.isDir()) {
+                std::fprintf(stderr, "testbrowser: no plugin folder %s\n", qPrintable(folder.filePath()));
+                return EXIT_USAGE;
+            }
+            pluginFolders << folder.absoluteFilePath();
+        } else
             page = arg;
     }
     if (page.isEmpty() || !QFileInfo(page).exists()) {
-        std::fprintf(stderr, "usage: testbrowser PAGE.html [--timeout MS] [--query TEXT]\n");
+        std::fprintf(stderr, "usage: testbrowser PAGE.html [--plugin-folder DIR]... [--timeout MS] [--query TEXT]\n");
         return EXIT_USAGE;
+    }
+
+    if (!pluginFolders.isEmpty()) {
+        // Before any page: the first use of QtWebKit's plugin database, which this call is, reads its
+        // own folders (and MOZ_PLUGIN_PATH, QTWEBKIT_PLUGIN_PATH) once. It loads every module there
+        // to ask its name and MIME types (NP_GetValue, NP_GetMIMEDescription; the module's load-time
+        // code runs) but initialises none (no NP_Initialize), and keeps them mapped until exit. The
+        // call then puts the folders given in their place and reads those: a page finds, lists in
+        // navigator.plugins and starts only their plugins. So a module installed elsewhere, of this
+        // build or another, never reaches a page; one that crashes while it loads still ends the
+        // browser, as it would end any QtWebKit browser.
+        QWebSettings::setPluginSearchPaths(pluginFolders);
+        std::printf("BROWSER: plugins from %s only\n", qPrintable(pluginFolders.join(QDir::listSeparator())));
+        std::fflush(stdout);
     }
 
     QWebSettings* settings = QWebSettings::globalSettings();

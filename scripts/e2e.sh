@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# e2e.sh PAGE.html: runs one end-to-end page in the test browser under a virtual X display, with the
-# module on the browser's plugin path. Builds nothing: run scripts/build.sh plain first.
+# e2e.sh PAGE.html: runs one end-to-end page in the test browser under a virtual X display, with
+# this build's plugin folder as the only one the browser reads plugins from (testbrowser
+# --plugin-folder): a module installed anywhere else, of this build or another, never reaches the
+# page. Builds nothing: run scripts/build.sh plain first.
 # A page names what it needs in its head: the simulated units it expects,
 #   <meta name="simulated-units" content="gps:SIMGPS001,pace=fast">
 # (used when KESTOVAN_SIMULATED_UNITS is not set; syntax at the top of simulator/UnitListParser.h),
@@ -11,12 +13,15 @@
 # XDG_DATA_HOME=$E2E_DATA_HOME when that is set (scripts/e2e-suite.sh checks the files there;
 # scripts/main-job.sh names the user's own data folder), else with a temporary folder that is
 # removed afterwards: a page run on its own leaves nothing in the user's data folder.
-# A page about a browser without the module says <meta name="plugin-module" content="absent">.
+# A page about a browser without the module says <meta name="plugin-module" content="absent">: the
+# browser then reads an empty folder.
 # BUILD_DIR picks another plain build folder (default build/plain); E2E_TIMEOUT_MS overrides the
 # page's time (default 60000).
-# Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing.
+# Exit status: the test browser's (0 pass, 1 fail, 2 time-out), 3 when something is missing, 130 or
+# 143 when SIGINT or SIGTERM ended the page (its browser and X display with it: scripts/jobs.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/jobs.sh"
 
 page=${1:-}
 if [ -z "$page" ] || [ ! -f "$page" ]; then
@@ -30,17 +35,6 @@ version_header=$build/generated/PluginVersion.h
 for needed in "$browser" "$plugins/npKestovanOrvekPlugin.so" "$version_header"; do
   if [ ! -e "$needed" ]; then
     echo "e2e: $needed is missing: build the plain tree first (scripts/build.sh plain)" >&2
-    exit 3
-  fi
-done
-# The test browser also reads the folders that modules are installed into, and an installed module
-# is taken before the one on QTWEBKIT_PLUGIN_PATH: the pages would run against it, not this build.
-# A module installed from this very build is the same file and does no harm.
-for installed in "${HOME:-/nonexistent}/.mozilla/plugins" /usr/local/lib/mozilla/plugins /usr/lib/mozilla/plugins; do
-  if [ -e "$installed/npKestovanOrvekPlugin.so" ] &&
-    ! cmp -s "$installed/npKestovanOrvekPlugin.so" "$plugins/npKestovanOrvekPlugin.so"; then
-    echo "e2e: $installed/npKestovanOrvekPlugin.so is installed and differs from this build's;" \
-      "the test browser would load it instead: remove it, or install this build, to run the pages" >&2
     exit 3
   fi
 done
@@ -60,11 +54,12 @@ fi
 page_time=$(page_meta page-time-ms)
 version=$(sed -n 's/^#define PLUGIN_VERSION "\(.*\)"$/\1/p' "$version_header")
 
-# QtWebKit reads only these folders for plugins (not recursively) and needs a real X display.
-export QTWEBKIT_PLUGIN_PATH=$plugins
-unset QT_QPA_PLATFORM MOZ_PLUGIN_PATH
+# QtWebKit needs a real X display. The plugin paths of the environment decide nothing once the
+# browser is given its folder; unset, they add nothing to the engine's first look at its own
+# folders (host/main.cpp).
+unset QT_QPA_PLATFORM QTWEBKIT_PLUGIN_PATH MOZ_PLUGIN_PATH
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+trap 'end_jobs; rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 if [ -n "${E2E_DATA_HOME:-}" ]; then
@@ -76,15 +71,13 @@ else
   data="a temporary folder (E2E_DATA_HOME names another)"
 fi
 if [ "$(page_meta plugin-module)" = absent ]; then
-  mkdir "$runtime/no-plugins"
-  export QTWEBKIT_PLUGIN_PATH=$runtime/no-plugins
+  plugins=$runtime/no-plugins
+  mkdir "$plugins"
 fi
 
 echo "e2e: $page${KESTOVAN_SIMULATED_UNITS:+ (simulated units $KESTOVAN_SIMULATED_UNITS)}; FIT files into $data"
-set +e
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --query "plugin-version=$version" \
-  --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}"
-status=$?
-set -e
+status=0
+run_job timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$browser" "$page" --plugin-folder "$plugins" \
+  --query "plugin-version=$version" --timeout "${E2E_TIMEOUT_MS:-${page_time:-60000}}" || status=$?
 echo "e2e: test browser exit status $status"
 exit $status

@@ -8,12 +8,17 @@
 # units' time, so the two go side by side: the builds one after another, at a lower priority, and
 # each build's tests (and, after the plain build, the browser pages) as soon as that build is
 # there. Each step's output is printed whole when it ends, with its time.
+#
+# SIGINT or SIGTERM ends every step still running, with all it started, and the command exits 130
+# or 143 (scripts/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
-bash scripts/setup.sh
-bash scripts/install-fitcheck.sh
-python3 scripts/check-layers.py  # the house's layers (scripts/layers.txt), before anything is built
+bash scripts/setup.sh  # in the foreground: it may ask for sudo's password
+run_job bash scripts/install-fitcheck.sh
+# The house's layers (scripts/layers.txt), before anything is built.
+run_job python3 scripts/check-layers.py
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -24,17 +29,7 @@ cores=$(nproc 2>/dev/null || echo 2)
 test_jobs=$((3 * cores))
 
 logs=$(mktemp -d)
-# Steps started in the background run in their own process groups (set -m), so that an interrupted
-# run ends them, with all they started, by their ids.
-set -m
-background=()
-finish() {
-  for pid in "${background[@]}"; do
-    kill -- "-$pid" 2>/dev/null || true
-  done
-  rm -rf "$logs"
-}
-trap finish EXIT
+trap 'end_jobs; rm -rf "$logs"' EXIT
 
 # step NAME COMMAND...: runs COMMAND with its output kept aside, then prints that output and the
 # step's time in one piece, so that steps running side by side do not mix their lines. Returns
@@ -63,17 +58,18 @@ run_tests() {
 }
 
 # in_background NAME COMMAND...: the step NAME, started beside what follows.
+background=()
 names=()
 in_background() {
-  step "$@" &
-  background+=($!)
+  start_job step "$@"
+  background+=("$last_job")
   names+=("$1")
 }
 
 failed=()
 # The builds, one after another. The plain one has the processors to itself; the sanitizer builds
 # yield them to the tests and pages running beside them.
-if ! step "plain build" bash scripts/build.sh plain; then
+if ! run_job step "plain build" bash scripts/build.sh plain; then
   exit 1
 fi
 in_background "plain tests" run_tests plain
@@ -81,7 +77,7 @@ in_background "plain tests" run_tests plain
 # sanitizer runtimes cannot follow.
 in_background "end to end" bash scripts/e2e-suite.sh
 for flavour in asan tsan; do
-  if step "$flavour build" nice -n 10 bash scripts/build.sh "$flavour"; then
+  if run_job step "$flavour build" nice -n 10 bash scripts/build.sh "$flavour"; then
     in_background "$flavour tests" run_tests "$flavour"
   else
     failed+=("$flavour build")
@@ -90,8 +86,8 @@ done
 
 for i in "${!background[@]}"; do
   wait "${background[$i]}" || failed+=("${names[$i]}")
+  forget_job "${background[$i]}"
 done
-background=()
 
 if [ ${#failed[@]} -gt 0 ]; then
   for name in "${failed[@]}"; do
