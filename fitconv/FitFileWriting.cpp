@@ -147,8 +147,8 @@ bool FitFileEncoder::readBack(const std::string& path, uint32_t fitSize) {
 }
 
 bool FitFileEncoder::commitFile(StagedFile& staged, const CommitGate& commit) {
-    // Every wait for the disk comes before the gate and after it: the gate may hold a lock around
-    // the rename alone.
+    // The syncs come before the gate and after it: the gate may hold a lock around the rename
+    // alone, which only the file system may still make wait.
     if (const std::error_code error = staged.sync()) return writeFailed(error.message());
     std::error_code renameError;
     const std::function<bool()> takeName = [&] {

@@ -23,13 +23,14 @@ public:
     std::error_code createError() const { return m_createError; }
     // Where the writer writes, under a name no other download uses.
     const std::string& path() const { return m_path; }
-    // The commit comes in three steps, so that the waits for the disk stay out of whatever lock
-    // the caller holds while the file takes its name. On failure the error tells why, and the
-    // staging file goes with this object.
+    // The commit comes in three steps, so that the syncs, the long waits for the disk, stay out of
+    // whatever lock the caller holds while the file takes its name. On failure the error tells
+    // why, and the staging file goes with this object.
     //
     // Puts what was written onto the disk and closes the staging file.
     std::error_code sync();
-    // Gives the synced file its final name: one rename, no wait for the disk.
+    // Gives the synced file its final name: one rename, with no sync of its own. The file system
+    // may still make it wait (for its journal, or for a network folder's server).
     std::error_code takeName();
     // Makes the new name itself survive a crash, once the file has taken it; the file is whole by
     // then, so a failure here is no reason to fail the write.
