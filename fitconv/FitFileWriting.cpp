@@ -165,7 +165,7 @@ bool FitFileEncoder::commitFile(StagedFile& staged, const CommitGate& commit) {
 }
 
 bool FitFileEncoder::openFailed(const std::string& reason) {
-    log(FB::variant_list_of("Error opening testing file")(reason));
+    log(FB::variant_list_of("Error opening testing file: ")(reason));
     return false;
 }
 

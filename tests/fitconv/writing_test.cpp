@@ -269,7 +269,8 @@ TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWasAndSaysWhy) {
     }
 }
 
-// A staging file that cannot be opened is told in one line, with the reason, and leaves nothing.
+// A staging file that cannot be opened is told in one line that reads on into its reason, as a
+// page that joins the parts shows it, and leaves nothing.
 TEST_F(FitWriting, AFileThatCannotBeOpenedIsToldInOneLine) {
     GpsImage image = gpsRide();
     FitFileEncoderOrvekGps encoder(1, &m_host);
@@ -282,10 +283,11 @@ TEST_F(FitWriting, AFileThatCannotBeOpenedIsToldInOneLine) {
         written = encoder.writeFitFile();
     }
     EXPECT_FALSE(written);
-    const std::vector<FB::VariantList> told = consoleLines("Error opening testing file");
+    const std::vector<FB::VariantList> told = consoleLines("Error opening testing file: ");
     ASSERT_EQ(told.size(), 1u);
     ASSERT_EQ(told[0].size(), 2u);
-    EXPECT_EQ(told[0][1].convert_cast<std::string>(), std::strerror(EMFILE));
+    EXPECT_EQ(told[0][0].convert_cast<std::string>() + told[0][1].convert_cast<std::string>(),
+              std::string("Error opening testing file: ") + std::strerror(EMFILE));
     EXPECT_TRUE(consoleLines("Error writing the FIT file: ").empty());
     EXPECT_EQ(encoder.getFitSize(), 0u);
     EXPECT_TRUE(folderEntries(outputFolder()).empty());
