@@ -1,15 +1,30 @@
 // A file written beside its final name under a hidden name of its own, which takes the final name
 // only once it is whole and on disk. A write that fails part-way (disk full, quota, the process
 // killed) so leaves a file of the same name that was there before as it was, byte for byte.
+// The staging name is "." + the final name + "." + the writer's process id + "-" + a count. A
+// process killed while it writes leaves its staging file; removeAbandoned, run before the next
+// write into the folder, takes it away.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
 
+#include <functional>
 #include <string>
 #include <system_error>
 
 class StagedFile {
 public:
+    // Removes from `folder` the staging files that writers now gone left behind: regular files
+    // (a link is neither followed nor removed) owned by this process's effective user, named as
+    // this class names them for a final name that `isFinalName` accepts, whose process id no
+    // process holds now. One whose id a process holds stays: a living writer's (this process's
+    // own, another user's), and one whose id an unrelated process took over, until that process
+    // ends too. Ids are as this process sees them: a writer in another pid namespace sharing the
+    // folder looks gone, and its write would fail. Best effort and silent: what cannot be read or
+    // removed stays.
+    static void removeAbandoned(const boost::filesystem::path& folder,
+                                const std::function<bool(const std::string& finalName)>& isFinalName);
+
     // Creates the staging file in the final name's folder, open to its owner and to others as the
     // umask allows, as a plain new file is; when it replaces a file, with that file's permissions.
     explicit StagedFile(const boost::filesystem::path& target);
