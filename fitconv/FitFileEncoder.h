@@ -51,9 +51,10 @@ class StagedFile;
 
 // Decides whether the written file takes its final name. Called once the file is whole, on disk
 // and read back (getFitSize and getBase64Data give it already), with `takeName`, which renames the
-// file and answers whether it took the name: no wait for the disk, so the caller may run it under
-// its own lock, together with what must happen in the same instant. The gate answers whether it
-// ran `takeName`; when it did not, the file goes unnamed.
+// file and answers whether it took the name: one rename, with no sync, so the caller may run it
+// under its own lock, together with what must happen in the same instant. The file system may
+// still make the rename wait (its journal, a network folder), and the lock is held meanwhile. The
+// gate answers whether it ran `takeName`; when it did not, the file goes unnamed.
 typedef std::function<bool(const std::function<bool()>& takeName)> CommitGate;
 
 class FitFileEncoder {

@@ -21,8 +21,22 @@
 #include <cstdint>
 #include <exception>
 #include <istream>
+#include <regex>
 #include <string>
 #include <system_error>
+
+namespace {
+
+// The names fileNameOf gives (six decoded bytes, each up to three digits) with the extension.
+bool isRideFileName(const std::string& name) {
+    static const std::regex RIDE_FILE_NAME([] {
+        const std::string number = "(0|[1-9][0-9]{0,2})";
+        return number + "-" + number + "-" + number + "_" + number + "-" + number + "-" + number + "\\.fit";
+    }());
+    return std::regex_match(name, RIDE_FILE_NAME);
+}
+
+}  // namespace
 
 bool FitFileEncoder::writeActivityFile(const CommitGate& commit) {
     bool written = false;
@@ -50,6 +64,8 @@ bool FitFileEncoder::writeStagedFile(const CommitGate& commit) {
     const boost::filesystem::path folder(FB::System::getLocalAppDataPath(OUTPUT_FOLDER_NAME));
     log(FB::variant_list_of("low integrity level path found at ")(folder.string()));
     win32::createPrivateFolders(folder);
+    // What a browser killed while it wrote a ride left in the folder goes now.
+    StagedFile::removeAbandoned(folder, &isRideFileName);
     const boost::filesystem::path file = folder / (getFileName() + ".fit");
 
     // The file of an earlier download of this ride stays as it is until the new one is whole.
@@ -147,8 +163,8 @@ bool FitFileEncoder::readBack(const std::string& path, uint32_t fitSize) {
 }
 
 bool FitFileEncoder::commitFile(StagedFile& staged, const CommitGate& commit) {
-    // Every wait for the disk comes before the gate and after it: the gate may hold a lock around
-    // the rename alone.
+    // The syncs come before the gate and after it: the gate may hold a lock around the rename
+    // alone, which only the file system may still make wait.
     if (const std::error_code error = staged.sync()) return writeFailed(error.message());
     std::error_code renameError;
     const std::function<bool()> takeName = [&] {
@@ -165,7 +181,7 @@ bool FitFileEncoder::commitFile(StagedFile& staged, const CommitGate& commit) {
 }
 
 bool FitFileEncoder::openFailed(const std::string& reason) {
-    log(FB::variant_list_of("Error opening testing file")(reason));
+    log(FB::variant_list_of("Error opening testing file: ")(reason));
     return false;
 }
 

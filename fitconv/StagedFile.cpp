@@ -1,12 +1,17 @@
 #include "fitconv/StagedFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <regex>
 
 namespace {
 
@@ -19,7 +24,38 @@ std::atomic<unsigned> g_stagingCount{0};
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
+// Whether the process of that id is gone. A process of another user answers EPERM: it lives.
+bool isGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+void StagedFile::removeAbandoned(const boost::filesystem::path& folder,
+                                 const std::function<bool(const std::string& finalName)>& isFinalName) {
+    // The names the constructor gives, the numbers as std::to_string writes them: no id 0, which
+    // kill would take for the process group.
+    static const std::regex STAGING_NAME(R"(\.(.+)\.([1-9][0-9]{0,9})-(0|[1-9][0-9]{0,9}))");
+    const int folderDescriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor < 0) return;
+    DIR* entries = ::fdopendir(folderDescriptor);
+    if (!entries) {
+        ::close(folderDescriptor);
+        return;
+    }
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        std::smatch parts;
+        if (!std::regex_match(name, parts, STAGING_NAME) || !isFinalName(parts[1].str())) continue;
+        const long long pid = std::strtoll(parts[2].str().c_str(), nullptr, 10);
+        if (pid > std::numeric_limits<pid_t>::max()) continue;
+        struct stat status;
+        if (::fstatat(folderDescriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != user)
+            continue;
+        if (isGone(static_cast<pid_t>(pid))) ::unlinkat(folderDescriptor, name.c_str(), 0);
+    }
+    ::closedir(entries);
+}
 
 StagedFile::StagedFile(const boost::filesystem::path& target) : m_target(target) {
     // Hidden, so the user's other programs do not pick up a half-written ride; the process id and a

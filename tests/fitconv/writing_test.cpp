@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +91,36 @@ public:
 private:
     mode_t m_saved;
 };
+
+// A child process that lives until the test is over (or ends with it).
+class LivingChild {
+public:
+    LivingChild() : m_pid(::fork()) {
+        if (m_pid != 0) return;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) ::pause();
+    }
+    ~LivingChild() {
+        if (m_pid <= 0) return;  // no child: and kill(-1) would reach every process
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    LivingChild(const LivingChild&) = delete;
+    LivingChild& operator=(const LivingChild&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
+// The id of a process that has ended and been reaped.
+pid_t goneProcessId() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
 
 mode_t modeOf(const boost::filesystem::path& path) {
     struct stat status;
@@ -269,7 +302,8 @@ TEST_F(FitWriting, AFailedRewriteLeavesTheEarlierFileAsItWasAndSaysWhy) {
     }
 }
 
-// A staging file that cannot be opened is told in one line, with the reason, and leaves nothing.
+// A staging file that cannot be opened is told in one line that reads on into its reason, as a
+// page that joins the parts shows it, and leaves nothing.
 TEST_F(FitWriting, AFileThatCannotBeOpenedIsToldInOneLine) {
     GpsImage image = gpsRide();
     FitFileEncoderOrvekGps encoder(1, &m_host);
@@ -282,10 +316,11 @@ TEST_F(FitWriting, AFileThatCannotBeOpenedIsToldInOneLine) {
         written = encoder.writeFitFile();
     }
     EXPECT_FALSE(written);
-    const std::vector<FB::VariantList> told = consoleLines("Error opening testing file");
+    const std::vector<FB::VariantList> told = consoleLines("Error opening testing file: ");
     ASSERT_EQ(told.size(), 1u);
     ASSERT_EQ(told[0].size(), 2u);
-    EXPECT_EQ(told[0][1].convert_cast<std::string>(), std::strerror(EMFILE));
+    EXPECT_EQ(told[0][0].convert_cast<std::string>() + told[0][1].convert_cast<std::string>(),
+              std::string("Error opening testing file: ") + std::strerror(EMFILE));
     EXPECT_TRUE(consoleLines("Error writing the FIT file: ").empty());
     EXPECT_EQ(encoder.getFitSize(), 0u);
     EXPECT_TRUE(folderEntries(outputFolder()).empty());
@@ -372,6 +407,80 @@ TEST_F(FitWriting, ThePageGetsItsOwnBytesWhenAnotherDownloadTakesTheNameAtOnce) 
     ASSERT_NE(firstWrote, secondWrote);
     EXPECT_EQ(first.getBase64Data(), toBase64(firstWrote.data(), firstWrote.size()));
     EXPECT_EQ(second.getBase64Data(), toBase64(secondWrote.data(), secondWrote.size()));
+}
+
+// A browser killed while it wrote leaves its staging file. The next write into the folder removes
+// those of processes that are gone, and nothing else: a living process's, a name that only looks
+// alike, a link or what it points to, another user's file all stay.
+TEST_F(FitWriting, TheNextWriteRemovesTheStagingFilesOfProcessesThatAreGone) {
+    LivingChild child;
+    ASSERT_GT(child.pid(), 0) << std::strerror(errno);
+    const std::string gone = std::to_string(goneProcessId());
+    const std::string other = "5-3-14_7-8-9.fit";  // another ride's name
+    const auto staging = [](const std::string& finalName, const std::string& pid, const char* count) {
+        return "." + finalName + "." + pid + "-" + count;
+    };
+    enum class Kind { PLAIN, LINK, FOLDER, OTHER_USERS };
+    const struct Case {
+        const char* what;
+        std::string name;
+        Kind kind;
+        bool kept;
+    } cases[] = {
+        {"a gone process's, of another ride", staging(other, gone, "0"), Kind::PLAIN, false},
+        {"a gone process's, of the ride being written", staging(FILE_NAME, gone, "12"), Kind::PLAIN, false},
+        {"this process's", staging(other, std::to_string(::getpid()), "0"), Kind::PLAIN, true},
+        {"a living child's", staging(other, std::to_string(child.pid()), "0"), Kind::PLAIN, true},
+        {"process 1's (another user's, unless the test runs as root)", staging(other, "1", "0"), Kind::PLAIN, true},
+        {"no count", "." + other + "." + gone, Kind::PLAIN, true},
+        {"something after the count", staging(other, gone, "0") + ".part", Kind::PLAIN, true},
+        {"a leading zero", staging(other, "0" + gone, "0"), Kind::PLAIN, true},
+        {"an id past the largest a process can have", staging(other, "2147483648", "0"), Kind::PLAIN, true},
+        {"not hidden", staging(other, gone, "0").substr(1), Kind::PLAIN, true},
+        {"another extension", staging("5-3-14_7-8-9.txt", gone, "0"), Kind::PLAIN, true},
+        {"not a ride's name", staging("notes.fit", gone, "0"), Kind::PLAIN, true},
+        {"a four-digit year", staging("5-3-2014_7-8-9.fit", gone, "0"), Kind::PLAIN, true},
+        {"a user's own dotfile", ".profile", Kind::PLAIN, true},
+        {"a link", staging(other, gone, "1"), Kind::LINK, true},
+        {"a folder", staging(other, gone, "2"), Kind::FOLDER, true},
+        {"another user's", staging(other, gone, "3"), Kind::OTHER_USERS, true},
+    };
+    boost::filesystem::create_directories(outputFolder());
+    const boost::filesystem::path linkTarget = outputFolder().parent_path() / "linked.fit";
+    std::ofstream(linkTarget.string()) << "the link's target";
+    std::vector<const Case*> made;
+    for (const Case& c : cases) {
+        const boost::filesystem::path path = outputFolder() / c.name;
+        if (c.kind == Kind::OTHER_USERS && ::geteuid() != 0) {
+            std::cerr << "Row \"" << c.what << "\" left out: only root can give a file to another user\n";
+            continue;
+        }
+        if (c.kind == Kind::LINK)
+            boost::filesystem::create_symlink(linkTarget, path);
+        else if (c.kind == Kind::FOLDER)
+            boost::filesystem::create_directory(path);
+        else
+            std::ofstream(path.string()) << "left by a writer";
+        if (c.kind == Kind::OTHER_USERS) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << std::strerror(errno);
+        }
+        made.push_back(&c);
+    }
+
+    GpsImage image = gpsRide();
+    FitFileEncoderOrvekGps encoder(1, &m_host);
+    writeFile(encoder, image, systemInfoHeader(20, SERIAL));
+
+    const std::vector<std::string> left = folderEntries(outputFolder());
+    std::vector<std::string> expected{FILE_NAME};
+    for (const Case* c : made) {
+        EXPECT_EQ(std::count(left.begin(), left.end(), c->name), c->kept ? 1 : 0) << c->what << ": " << c->name;
+        if (c->kept) expected.push_back(c->name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    const std::vector<uint8_t> target = readFileBytes(linkTarget.string());
+    EXPECT_EQ(std::string(target.begin(), target.end()), "the link's target");
 }
 
 // A fresh account has neither XDG_DATA_HOME nor ~/.local/share.
