@@ -4,7 +4,7 @@
 #include <thread>
 
 TestScriptingApi::TestScriptingApi(FB::BrowserHostPtr host)
-    : FB::JSAPIAuto("<test scripting object>"), m_host(std::move(host)) {
+    : FB::JSAPIAuto("<test scripting object>", host), m_host(std::move(host)) {
     registerMethod("echo", FB::make_method(this, &TestScriptingApi::echo));
     registerMethod("typeOf", FB::make_method(this, &TestScriptingApi::typeOf));
     registerMethod("make", FB::make_method(this, &TestScriptingApi::make));

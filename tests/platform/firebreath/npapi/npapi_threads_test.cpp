@@ -62,7 +62,7 @@ TEST_F(BridgeTest, DestroyReleasesAThreadWaitingForTheMainThread) {
     EXPECT_EQ(getWithinHangGuard(reader, "the caller waiting for the main thread"), "The browser host has shut down");
     EXPECT_EQ(m_browser->pump(), 1);  // the browser still runs its queued call: it does nothing
     EXPECT_THROW(window->HasProperty("console"), FB::script_error);
-    EXPECT_FALSE(window->InvokeAsync("", FB::VariantList{}));
+    EXPECT_FALSE(window->InvokeAsync("", FB::VariantList{}, nullptr));
 }
 
 TEST_F(BridgeTest, EventsQueuedForADestroyedInstanceAreDropped) {
