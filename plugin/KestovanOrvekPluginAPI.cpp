@@ -12,7 +12,7 @@
 #include <exception>
 
 KestovanOrvekPluginAPI::KestovanOrvekPluginAPI(const KestovanOrvekPluginPtr& plugin, const FB::BrowserHostPtr& host)
-    : FB::JSAPIAuto("<JSAPI-Auto Javascript Object>"), m_plugin(plugin), m_host(host) {
+    : FB::JSAPIAuto("<JSAPI-Auto Javascript Object>", host), m_plugin(plugin), m_host(host) {
     registerMethod("hardReset", FB::make_method(this, &KestovanOrvekPluginAPI::hardReset));
     registerMethod("connectDevice", FB::make_method(this, &KestovanOrvekPluginAPI::connectDevice));
     registerMethod("closeDevice", FB::make_method(this, &KestovanOrvekPluginAPI::closeDevice));

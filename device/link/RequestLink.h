@@ -55,7 +55,12 @@ const uint8_t ERROR_READ_FAILED = 2;
 // `LinkLock()`, `LinkLock{}` and `f({})` for a `const LinkLock&` parameter do not compile anywhere
 // else, and a LinkLock can be neither copied nor moved. So a function that takes a `const LinkLock&`
 // can only be reached from a step the link runs, or from code such a step hands the reference to.
-// The checks below the class fail the build if that stops being true.
+//
+// What the checks below the class prove: that LinkLock is no aggregate, has no public default
+// constructor, is made neither by `LinkLock{}` nor by `{}` for a `const LinkLock&` parameter, and
+// can be neither copied nor moved. Nothing more: another friend added to the class, a public static
+// function that returns a LinkLock, or another public constructor (one that takes an argument) still
+// compiles, passes every check and lets any code make one. The class is kept as it is by review.
 //
 // What it does not prove: that the lock is still held when the reference is used (a step that keeps
 // the reference, or a pointer to it, past its return or hands it to another thread holds a proof of
@@ -162,10 +167,11 @@ public:
     // nor replaced); the answer says whether it ran.
     bool commitIfCurrent(const RequestTicket& ticket, const LockedStep& commit);
     // Ends the ticket's request and flushes the device, then runs `afterFlush` under the link's
-    // lock. False, and nothing done, when a newer request has replaced the ticket's; a request that
-    // was stopped already is stopped again.
+    // lock. Only a current request is stopped: false, with no flush and no `afterFlush`, when the
+    // ticket's request has been stopped already or replaced by a newer one.
     bool stop(const RequestTicket& ticket, const LockedStep& afterFlush);
-    // The same for whatever request is current, for the page's own calls.
+    // The same for whatever request is current, for the page's own calls; with none current the
+    // device is still flushed and `afterFlush` still runs.
     void stopCurrent(const LockedStep& afterFlush);
     // Runs `step` under the link's lock, whatever request runs: for the owner's state that the
     // commits guard too, when the main thread reads or ends it.

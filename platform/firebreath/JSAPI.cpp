@@ -1,9 +1,23 @@
 #include "platform/firebreath/JSAPI.h"
 
+#include "platform/firebreath/PageConsole.h"
+
 #include <algorithm>
 #include <exception>
 
 namespace FB {
+
+namespace {
+
+// The console line about a listener of the fired name that failed, under the event's page name.
+JSObject::AsyncFailure reportFailureOf(const boost::weak_ptr<BrowserHost>& console, const std::string& firedName) {
+    const std::string event = firedName.compare(0, 2, "on") == 0 ? firedName.substr(2) : firedName;
+    return [console, event](const std::string& message) {
+        logToPageConsole(console.lock(), variant_list_of("Error in a listener of " + event + ": ")(message));
+    };
+}
+
+}  // namespace
 
 void JSAPIImpl::registerEventMethod(const std::string& name, const JSObjectPtr& listener) {
     if (!listener) return;
@@ -29,15 +43,17 @@ std::vector<JSObjectPtr> JSAPIImpl::listenersOf(const std::string& name) {
 
 void JSAPIImpl::FireEvent(const std::string& name, const VariantList& args) {
     // Queued, not called: a page handler never runs inside the call that fired its event.
-    for (const JSObjectPtr& listener : listenersOf(name)) listener->InvokeAsync("", args);
+    const JSObject::AsyncFailure failed = reportFailureOf(m_console, name);
+    for (const JSObjectPtr& listener : listenersOf(name)) listener->InvokeAsync("", args, failed);
 }
 
 void JSAPIImpl::invokeListeners(const std::string& name, const VariantList& args) {
     for (const JSObjectPtr& listener : listenersOf(name)) {
         try {
             listener->Invoke("", args);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // An error of the page's handler stays in the page; the other listeners still hear.
+            reportFailureOf(m_console, name)(error.what());
         }
     }
 }

@@ -4,13 +4,18 @@
 // FireEvent may be called on any thread and never waits for the page: each listener is called
 // later on the browser's main thread, with the event's arguments, never inside the call that fired.
 // invokeListeners is the main thread's own delivery, for a step that was queued already.
+//
+// A listener whose call fails (the browser reports it as failed) is told of in one line of the
+// page console, naming the event and the error; the other listeners still hear the event.
 #pragma once
 
+#include "platform/firebreath/BrowserHost.h"
 #include "platform/firebreath/JSObject.h"
 #include "platform/firebreath/variant.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <map>
 #include <mutex>
@@ -40,6 +45,9 @@ typedef boost::weak_ptr<JSAPI> JSAPIWeakPtr;
 // The event half shared by every scripting object.
 class JSAPIImpl : public JSAPI {
 public:
+    // `console`: the host whose page console hears of a failed listener (none: nobody hears).
+    explicit JSAPIImpl(const BrowserHostPtr& console = BrowserHostPtr()) : m_console(console) {}
+
     void registerEventMethod(const std::string& name, const JSObjectPtr& listener) override;
     void unregisterEventMethod(const std::string& name, const JSObjectPtr& listener) override;
 
@@ -51,6 +59,9 @@ public:
 
 private:
     std::vector<JSObjectPtr> listenersOf(const std::string& name);
+
+    // Held weakly: a report queued with a listener's call must not keep the host alive.
+    boost::weak_ptr<BrowserHost> m_console;
 
     // Guards m_listeners; never held across a listener's call, so a listener may add or remove.
     // Taken under no other lock (the page adds and removes listeners, and an event is fired or

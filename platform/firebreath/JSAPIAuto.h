@@ -81,7 +81,9 @@ PropertyFunctors make_property(C* object, R (C::*getter)(), void (C::*setter)(V)
 
 class JSAPIAuto : public JSAPIImpl {
 public:
-    explicit JSAPIAuto(const std::string& description) : m_description(description) {}
+    // `console`: see JSAPIImpl.
+    explicit JSAPIAuto(const std::string& description, const BrowserHostPtr& console = BrowserHostPtr())
+        : JSAPIImpl(console), m_description(description) {}
 
     bool HasMethod(const std::string& name) const override;
     bool HasProperty(const std::string& name) const override;

@@ -8,6 +8,7 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <string>
 
 namespace FB {
@@ -20,9 +21,13 @@ public:
     virtual variant GetProperty(const std::string& name) const = 0;
     virtual variant Invoke(const std::string& method, const VariantList& args) = 0;
 
+    // Told on the main thread, with the error's message, that a call queued by InvokeAsync failed.
+    typedef std::function<void(const std::string& message)> AsyncFailure;
+
     // Calls the method later on the browser's main thread and returns at once; the empty method
-    // name calls the object itself (a page function). False when the call cannot be queued.
-    virtual bool InvokeAsync(const std::string& method, const VariantList& args) = 0;
+    // name calls the object itself (a page function). False when the call cannot be queued. The
+    // call's error goes no further than `failed`, when one is given.
+    virtual bool InvokeAsync(const std::string& method, const VariantList& args, const AsyncFailure& failed) = 0;
 
     // The elements of a page array, in order; false when the object is no array. Lets a page array
     // passed as an argument be read as a VariantList.

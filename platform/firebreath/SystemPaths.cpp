@@ -9,9 +9,9 @@ namespace FB {
 namespace System {
 
 std::string getLocalAppDataPath(const std::string& appName) {
-    const std::string base = win32::getLocalAppDataFolder();
-    if (base.empty()) throw script_error("no per-user data folder: neither XDG_DATA_HOME nor HOME is set");
-    boost::filesystem::path folder(base);
+    const win32::LocalAppDataFolder base = win32::findLocalAppDataFolder();
+    if (base.path.empty()) throw script_error("no per-user data folder: " + base.problem);
+    boost::filesystem::path folder(base.path);
     if (!appName.empty()) folder /= appName;
     return folder.string();
 }

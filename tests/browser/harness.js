@@ -24,6 +24,12 @@ function check(name, got, want) {
   return ok;
 }
 function truthy(name, value) { return check(name, !!value, true); }
+// The version the build wrote, handed over by scripts/e2e.sh as the query plugin-version=...; null
+// for a page opened some other way.
+function builtVersion() {
+  var given = /[?&]plugin-version=([^&]*)/.exec(location.search);
+  return given && given[1] ? decodeURIComponent(given[1]) : null;
+}
 function skip(name, why) {
   skipped++;
   say("SKIP " + name + " (" + why + ")");

@@ -31,11 +31,23 @@ TEST(SystemPaths, PutsTheNameBelowThePerUserDataFolder) {
     }
 }
 
-TEST(SystemPaths, ThrowsAScriptErrorWhenNoFolderCanBeFound) {
-    for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("rider")}) {
+TEST(SystemPaths, ThrowsAScriptErrorSayingWhyNoFolderCanBeFound) {
+    const struct {
+        std::optional<std::string> home;
+        std::string message;
+    } cases[] = {
+        {std::nullopt, "no per-user data folder: neither XDG_DATA_HOME nor HOME is set"},
+        {"rider", "no per-user data folder: XDG_DATA_HOME is not set and HOME is a relative path"},
+    };
+    for (const auto& c : cases) {
         ScopedVariable dataHome("XDG_DATA_HOME", std::nullopt);
-        ScopedVariable homeVariable("HOME", home);
-        EXPECT_THROW(FB::System::getLocalAppDataPath("Selvantrix"), FB::script_error);
+        ScopedVariable homeVariable("HOME", c.home);
+        try {
+            FB::System::getLocalAppDataPath("Selvantrix");
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const FB::script_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
 }
 

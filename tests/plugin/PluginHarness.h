@@ -57,7 +57,7 @@ public:
         note();
         return FB::variant();
     }
-    bool InvokeAsync(const std::string&, const FB::VariantList&) override {
+    bool InvokeAsync(const std::string&, const FB::VariantList&, const AsyncFailure&) override {
         note();
         return true;
     }

@@ -68,7 +68,7 @@ public:
         m_seen.push_back(seen);
         return FB::variant();
     }
-    bool InvokeAsync(const std::string&, const FB::VariantList&) override { return false; }
+    bool InvokeAsync(const std::string&, const FB::VariantList&, const AsyncFailure&) override { return false; }
 
     std::vector<std::string> seen() const {
         std::lock_guard<std::mutex> lock(m_mutex);

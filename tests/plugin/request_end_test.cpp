@@ -25,7 +25,7 @@ public:
         }
         return FB::variant();
     }
-    bool InvokeAsync(const std::string&, const FB::VariantList&) override {
+    bool InvokeAsync(const std::string&, const FB::VariantList&, const AsyncFailure&) override {
         ADD_FAILURE() << "a request's event is delivered by a main-thread step, not queued per listener";
         return false;
     }

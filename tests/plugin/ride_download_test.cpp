@@ -78,7 +78,7 @@ public:
 
     bool HasProperty(const std::string&) const override { return false; }
     FB::variant GetProperty(const std::string&) const override { return FB::variant(); }
-    bool InvokeAsync(const std::string&, const FB::VariantList&) override { return false; }
+    bool InvokeAsync(const std::string&, const FB::VariantList&, const AsyncFailure&) override { return false; }
     FB::variant Invoke(const std::string&, const FB::VariantList& args) override {
         const FB::VariantList parts = args.at(0).convert_cast<FB::VariantList>();
         if (parts.empty() || parts[0] != FB::variant(m_line) || std::this_thread::get_id() == m_pageThread)
@@ -125,7 +125,7 @@ public:
         return name == "console" ? FB::variant(m_console) : FB::variant();
     }
     FB::variant Invoke(const std::string&, const FB::VariantList&) override { return FB::variant(); }
-    bool InvokeAsync(const std::string&, const FB::VariantList&) override { return false; }
+    bool InvokeAsync(const std::string&, const FB::VariantList&, const AsyncFailure&) override { return false; }
 
 private:
     FB::JSObjectPtr m_console;

@@ -2,7 +2,6 @@
 // as "on" + name with two arguments, and one device request at a time.
 #include "tests/plugin/PluginHarness.h"
 
-#include "generated/PluginVersion.h"
 #include "platform/firebreath/script_error.h"
 #include "tests/device/VariantPrint.h"
 
@@ -13,6 +12,10 @@ using ftd2xx::Call;
 using ftd2xx::SimulatedReply;
 
 namespace {
+
+// The system's fixed version, written here rather than taken from the header the code returns, so
+// that a wrong version in the build fails.
+const char* const VERSION = "1.0.1.8";
 
 const char* const METHODS[] = {"hardReset",       "connectDevice", "closeDevice",        "cancelReading",
                                "getDevicesCount", "getDeviceList", "getFirmwareVersion", "getFreeSpace",
@@ -43,7 +46,7 @@ TEST_F(PageSurface, ThirteenMethodsAndTwoPropertiesAreThere) {
 
 TEST_F(PageSurface, ANewObjectIsIdleWithAnEmptyTestStringAndItsVersion) {
     EXPECT_EQ(api->GetProperty("testString"), FB::variant(""));
-    EXPECT_EQ(api->GetProperty("version"), FB::variant(PLUGIN_VERSION));
+    EXPECT_EQ(api->GetProperty("version"), FB::variant(VERSION));
     EXPECT_FALSE(api->isBusy());
     EXPECT_EQ(api->heldHandle(), nullptr);
     EXPECT_FALSE(api->hasEncoder());
@@ -57,7 +60,7 @@ TEST_F(PageSurface, TestStringReadsBackWhatWasWrittenAndVersionCannotBeWritten) 
     api->SetProperty("testString", FB::variant(int32_t(42)));  // written as its text
     EXPECT_EQ(api->GetProperty("testString"), FB::variant("42"));
     EXPECT_THROW(api->SetProperty("version", FB::variant("2.0.0.0")), FB::script_error);
-    EXPECT_EQ(api->GetProperty("version"), FB::variant(PLUGIN_VERSION));
+    EXPECT_EQ(api->GetProperty("version"), FB::variant(VERSION));
 }
 
 TEST_F(PageSurface, MethodsAnswerInTheirBoundTypes) {
@@ -160,7 +163,7 @@ TEST_F(PageSurface, OneDeviceRequestAtATime) {
     EXPECT_EQ(api->getDevicesCount(), 1u);
     EXPECT_EQ(api->getDeviceList(), 0u);
     api->SetProperty("testString", FB::variant("busy"));
-    EXPECT_EQ(api->GetProperty("version"), FB::variant(PLUGIN_VERSION));
+    EXPECT_EQ(api->GetProperty("version"), FB::variant(VERSION));
     EXPECT_TRUE(api->isBusy());
 
     stopped.reset();

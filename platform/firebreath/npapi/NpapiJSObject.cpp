@@ -29,13 +29,14 @@ FB::variant NpapiJSObject::Invoke(const std::string& method, const FB::VariantLi
     return m_host->CallOnMainThread<FB::variant>([this, method, args] { return invoke(method, args); });
 }
 
-bool NpapiJSObject::InvokeAsync(const std::string& method, const FB::VariantList& args) {
+bool NpapiJSObject::InvokeAsync(const std::string& method, const FB::VariantList& args, const AsyncFailure& failed) {
     FB::JSObjectPtr self = shared_from_this();
-    return m_host->ScheduleOnMainThread([self, method, args] {
+    return m_host->ScheduleOnMainThread([self, method, args, failed] {
         try {
             self->Invoke(method, args);
-        } catch (const std::exception&) {
-            // An error of the page's handler stays in the page.
+        } catch (const std::exception& error) {
+            // An error of the page's handler stays in the page; only the caller hears of it.
+            if (failed) failed(error.what());
         }
     });
 }

@@ -23,7 +23,7 @@ public:
     bool HasProperty(const std::string& name) const override;
     FB::variant GetProperty(const std::string& name) const override;
     FB::variant Invoke(const std::string& method, const FB::VariantList& args) override;
-    bool InvokeAsync(const std::string& method, const FB::VariantList& args) override;
+    bool InvokeAsync(const std::string& method, const FB::VariantList& args, const AsyncFailure& failed) override;
     bool GetArrayValues(FB::VariantList& values) const override;
 
     // Longest page array read as a list: a page cannot make the plugin read forever.

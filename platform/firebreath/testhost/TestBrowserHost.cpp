@@ -6,12 +6,14 @@ namespace FB {
 
 namespace {
 
-bool invokeLater(TestBrowserHost* host, const JSObjectPtr& self, const std::string& method, const VariantList& args) {
-    return host->ScheduleOnMainThread([self, method, args] {
+bool invokeLater(TestBrowserHost* host, const JSObjectPtr& self, const std::string& method, const VariantList& args,
+                 const JSObject::AsyncFailure& failed) {
+    return host->ScheduleOnMainThread([self, method, args, failed] {
         try {
             self->Invoke(method, args);
-        } catch (const std::exception&) {
-            // A page error inside a queued call stays in the page.
+        } catch (const std::exception& error) {
+            // A page error inside a queued call stays in the page; only the caller hears of it.
+            if (failed) failed(error.what());
         }
     });
 }
@@ -34,8 +36,8 @@ public:
         guard();
         return m_host->CallOnMainThread<variant>([this, method, args] { return invoke(method, args); });
     }
-    bool InvokeAsync(const std::string& method, const VariantList& args) override {
-        return invokeLater(m_host, shared_from_this(), method, args);
+    bool InvokeAsync(const std::string& method, const VariantList& args, const AsyncFailure& failed) override {
+        return invokeLater(m_host, shared_from_this(), method, args, failed);
     }
 
 protected:
@@ -98,8 +100,8 @@ variant TestEventListener::Invoke(const std::string&, const VariantList& args) {
     return variant();
 }
 
-bool TestEventListener::InvokeAsync(const std::string& method, const VariantList& args) {
-    return invokeLater(m_host, shared_from_this(), method, args);
+bool TestEventListener::InvokeAsync(const std::string& method, const VariantList& args, const AsyncFailure& failed) {
+    return invokeLater(m_host, shared_from_this(), method, args, failed);
 }
 
 std::vector<ConsoleCall> TestEventListener::calls() const {

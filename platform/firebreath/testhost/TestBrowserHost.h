@@ -85,7 +85,7 @@ public:
     bool HasProperty(const std::string&) const override { return false; }
     variant GetProperty(const std::string&) const override { return variant(); }
     variant Invoke(const std::string& method, const VariantList& args) override;
-    bool InvokeAsync(const std::string& method, const VariantList& args) override;
+    bool InvokeAsync(const std::string& method, const VariantList& args, const AsyncFailure& failed) override;
 
     std::vector<ConsoleCall> calls() const;
 

@@ -1,11 +1,14 @@
 #include "platform/firebreath/JSAPIAuto.h"
 #include "platform/firebreath/testhost/TestBrowserHost.h"
+#include "tests/platform/win32/HangGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
 
+#include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -95,8 +98,10 @@ TEST(JSAPIImpl, EventsReachListenersLaterOnTheMainThread) {
     api->registerEventMethod("ononError", listener);
     api->registerEventMethod("onError", other);
 
-    std::thread reader([&] { api->FireEvent("ononError", FB::VariantList{"onError", int16_t(2)}); });
-    reader.join();
+    auto reader = std::async(std::launch::async, [&] {
+        api->FireEvent("ononError", FB::VariantList{"onError", int16_t(2)});
+    });
+    getWithinHangGuard(reader, "the thread that fires");
     api->FireEvent("ononError", FB::VariantList{"onError", int16_t(1)});
     EXPECT_TRUE(listener->calls().empty());  // never inside the firing call
     host->pump();

@@ -108,8 +108,8 @@ TEST_F(SimulatedPort, ModemStatusEventSignalsWithoutData) {
     auto waited = std::async(std::launch::async, [dataOnly] { return WaitForSingleObject(dataOnly, 1000); });
     EXPECT_EQ(stopped.advanceToNextDeadline(), written + 100.0);
     // The status has come and gone by the time the clock moves on to the wait's end.
-    ASSERT_TRUE(stopped.advanceToNextDeadline().has_value());
-    EXPECT_EQ(WAIT_TIMEOUT, waited.get());
+    EXPECT_TRUE(stopped.advanceToNextDeadline().has_value());
+    EXPECT_EQ(WAIT_TIMEOUT, getWithinHangGuard(waited, "the wait for data"));
 }
 
 TEST_F(SimulatedPort, ScriptedFailuresHitTheNextCallOfTheirKindOnly) {
@@ -277,8 +277,9 @@ TEST_F(SimulatedPort, CloseUnderABlockedReadReturnsTheReader) {
         const FT_STATUS status = FT_Read(h, buffer, sizeof buffer, &got);
         return std::make_pair(status, got);
     });
-    ASSERT_TRUE(m_device->waitForCalls(Call::SetTimeouts, 1, 1000));
-    ASSERT_EQ(FT_OK, FT_Close(h));
+    // Not ASSERTs: only the close ends the read, which the test would otherwise wait for for ever.
+    EXPECT_TRUE(m_device->waitForCalls(Call::SetTimeouts, 1, 1000));
+    EXPECT_EQ(FT_OK, FT_Close(h));
     m_handle = nullptr;
     const auto [status, got] = getWithinHangGuard(reader, "the blocked read");
     EXPECT_TRUE(status == FT_OK || status == FT_INVALID_HANDLE) << status;

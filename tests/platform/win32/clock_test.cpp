@@ -52,8 +52,9 @@ TEST(ClockTest, FastClockSleepsInClockMilliseconds) {
 TEST(ClockTest, RaisingTheRateShortensASleepInProgress) {
     std::optional<win32::ScopedManualClock> stopped(std::in_place);
     auto sleeper = std::async(std::launch::async, [] { Sleep(600000); });
-    // Once the sleeper is known to the clock it sleeps; the clock runs on at the raised rate.
-    ASSERT_TRUE(stopped->nextDeadline());
+    // Once the sleeper is known to the clock it sleeps; the clock runs on at the raised rate. Not
+    // an ASSERT: leaving here would wait for the sleeper on the stopped clock for ever.
+    EXPECT_TRUE(stopped->nextDeadline());
     win32::ScopedClockRate fast(1.0e6);
     stopped.reset();
     getWithinHangGuard(sleeper, "the sleeper");
@@ -85,7 +86,8 @@ TEST(ManualClockTest, AWaitEndsWhenTheClockReachesItsDeadlineAndNotBefore) {
             const DWORD result = kind.wait(event, 3000);
             return std::make_pair(result, win32::clockNowMs());
         });
-        ASSERT_EQ(clock.nextDeadline(), start + 3000);
+        // Not an ASSERT: leaving the loop would wait for the waiter on the stopped clock for ever.
+        EXPECT_EQ(clock.nextDeadline(), start + 3000);
         clock.advanceTo(start + 2999.5);
         // Still waiting: nothing is due, and the wait is still the next deadline.
         EXPECT_EQ(clock.nextDeadline(), start + 3000);
@@ -116,14 +118,14 @@ TEST(ManualClockTest, DeadlinesOfTheSameInstantGoOneByOne) {
     win32::ScopedManualClock clock;
     const double start = win32::clockNowMs();
     auto sleeper = std::async(std::launch::async, [] { Sleep(1000); });
-    ASSERT_TRUE(clock.awaitDeadline(start + 1000));
+    EXPECT_TRUE(clock.awaitDeadline(start + 1000));
     { const win32::detail::TimedWaitEntry wait(start + 1000); }  // ends before the sleep
     clock.advanceTo(start + 1000);
-    sleeper.get();
+    getWithinHangGuard(sleeper, "the sleeper");
     auto later = std::async(std::launch::async, [] { Sleep(500); });
     EXPECT_EQ(clock.nextDeadline(std::chrono::seconds(5)), start + 1500);
     clock.advanceTo(start + 1500);
-    later.get();
+    getWithinHangGuard(later, "the later sleeper");
 }
 
 TEST(ManualClockTest, RunUntilMovesFromDeadlineToDeadlineUpToTheLast) {

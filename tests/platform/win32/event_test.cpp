@@ -35,7 +35,8 @@ TEST(EventTest, RefusesNullClosedAndUnknownHandlesOnEveryCall) {
         EXPECT_EQ(FALSE, SetEvent(h));
         EXPECT_EQ(FALSE, ResetEvent(h));
         EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(h, 0));
-        EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(h, INFINITE));
+        auto endless = std::async(std::launch::async, [h] { return WaitForSingleObject(h, INFINITE); });
+        EXPECT_EQ(WAIT_FAILED, getWithinHangGuard(endless, "the endless wait"));
         EXPECT_EQ(FALSE, CloseHandle(h));
         EXPECT_EQ(nullptr, win32::eventFromHandle(h));
     }
@@ -102,7 +103,7 @@ TEST(EventTest, ClosingAHandleUnderAWaiterIsSafe) {
         auto waiter = std::async(std::launch::async, [h] { return WaitForSingleObject(h, 50); });
         if (round % 2 == 1) std::this_thread::yield();
         EXPECT_EQ(TRUE, CloseHandle(h));
-        const DWORD result = waiter.get();
+        const DWORD result = getWithinHangGuard(waiter, "the waiter");
         EXPECT_TRUE(result == WAIT_TIMEOUT || result == WAIT_FAILED) << result;
     }
 }
@@ -120,7 +121,8 @@ TEST(EventTest, AHeldReferenceStillSignalsAfterTheHandleIsClosed) {
         started.set_value();
         return mine->wait(INFINITE);
     });
-    started.get_future().wait();
+    std::future<void> waiterStarted = started.get_future();
+    getWithinHangGuard(waiterStarted, "the waiter taking its reference");
     EXPECT_EQ(TRUE, CloseHandle(h));
     held->set();
     EXPECT_TRUE(getWithinHangGuard(waiter, "the waiter"));

@@ -1,10 +1,12 @@
 #include "tests/platform/firebreath/npapi/TestScriptingApi.h"
 
+#include "tests/platform/win32/HangGuard.h"
+
+#include <future>
 #include <stdexcept>
-#include <thread>
 
 TestScriptingApi::TestScriptingApi(FB::BrowserHostPtr host)
-    : FB::JSAPIAuto("<test scripting object>"), m_host(std::move(host)) {
+    : FB::JSAPIAuto("<test scripting object>", host), m_host(std::move(host)) {
     registerMethod("echo", FB::make_method(this, &TestScriptingApi::echo));
     registerMethod("typeOf", FB::make_method(this, &TestScriptingApi::typeOf));
     registerMethod("make", FB::make_method(this, &TestScriptingApi::make));
@@ -61,18 +63,19 @@ void TestScriptingApi::fire(const std::string& name) {
     FireEvent("on" + name, FB::VariantList{name, FB::VariantMap{{"result", "ok"}}});
 }
 
+// The page's call waits for the other thread, which never waits for the main thread: firing queues.
 void TestScriptingApi::fireFromThread(const std::string& name) {
-    std::thread reader([this, name] { fire(name); });
-    reader.join();
+    auto reader = std::async(std::launch::async, [this, name] { fire(name); });
+    getWithinHangGuard(reader, "the thread that fires");
 }
 
 void TestScriptingApi::progressThenDone(const std::string& progress, const std::string& done) {
     const FB::JSAPIPtr self = shared_from_this();
-    std::thread reader([this, self, progress, done] {
+    auto reader = std::async(std::launch::async, [this, self, progress, done] {
         fire(progress);
         m_host->ScheduleOnMainThread([this, self, done] {
             invokeListeners("on" + done, FB::VariantList{done, FB::VariantMap{{"result", "ok"}}});
         });
     });
-    reader.join();
+    getWithinHangGuard(reader, "the thread that fires");
 }

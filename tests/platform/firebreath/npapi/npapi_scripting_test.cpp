@@ -114,6 +114,39 @@ TEST_F(BridgeTest, AQueuedEventReachesThePageBeforeAStepQueuedAfterIt) {
     for (const std::thread::id& thread : heard.threads) EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
+// A listener whose call the browser reports as failed is told of in one console line naming the
+// event and the error, and the listeners after it still hear: on both roads of delivery, an event
+// queued per listener and a main-thread step that calls the listeners itself.
+TEST_F(BridgeTest, AFailedListenerIsToldOfOnTheConsoleAndTheOthersStillHear) {
+    ASSERT_TRUE(newInstance());
+    NPObject* failing = m_browser->newFunction([](const NPVariant*, uint32_t, NPVariant*) { return false; });
+    PageListener after(*m_browser);
+    call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::object(failing)});
+    call("addEventListener", {FakeBrowser::text("onPing"), after.value()});
+    const struct {
+        const char* road;
+        const char* method;
+        std::vector<NPVariant> args;
+    } roads[] = {
+        {"queued per listener", "fire", {FakeBrowser::text("onPing")}},
+        {"called by a main-thread step",
+         "progressThenDone",
+         {FakeBrowser::text("onOther"), FakeBrowser::text("onPing")}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        const size_t lines = m_browser->consoleLines().size();
+        const size_t heard = after.calls.size();
+        call(road.method, road.args);
+        m_browser->pump();
+        const std::vector<std::string> all = m_browser->consoleLines();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(lines), all.end()),
+                  std::vector<std::string>{"[\"Error in a listener of onPing: \",\"Calling a page object failed\"]"});
+        EXPECT_EQ(after.calls.size(), heard + 1);
+    }
+    FakeBrowser::release(failing);
+}
+
 TEST_F(BridgeTest, ListenerCallsWithoutAFunctionChangeNothing) {
     ASSERT_TRUE(newInstance());
     EXPECT_EQ(call("addEventListener", {FakeBrowser::text("onPing"), FakeBrowser::nothing(NPVariantType_Null)}),

@@ -62,7 +62,7 @@ TEST_F(BridgeTest, DestroyReleasesAThreadWaitingForTheMainThread) {
     EXPECT_EQ(getWithinHangGuard(reader, "the caller waiting for the main thread"), "The browser host has shut down");
     EXPECT_EQ(m_browser->pump(), 1);  // the browser still runs its queued call: it does nothing
     EXPECT_THROW(window->HasProperty("console"), FB::script_error);
-    EXPECT_FALSE(window->InvokeAsync("", FB::VariantList{}));
+    EXPECT_FALSE(window->InvokeAsync("", FB::VariantList{}, nullptr));
 }
 
 TEST_F(BridgeTest, EventsQueuedForADestroyedInstanceAreDropped) {
@@ -113,8 +113,8 @@ TEST_F(BridgeTest, APageObjectDroppedOnAnotherThreadIsReleasedOnTheMainThread) {
     FakeBrowser::releaseVariant(arrayValue);
     const uint32_t heldByTheWrapper = arrayObject->referenceCount;
 
-    std::thread reader([held = std::move(arrayClass)]() mutable { held.reset(); });
-    reader.join();
+    auto reader = std::async(std::launch::async, [held = std::move(arrayClass)]() mutable { held.reset(); });
+    getWithinHangGuard(reader, "the thread that drops the page object");
     EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper) << "released off the main thread";
     m_browser->pump();
     EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper - 1);
@@ -141,7 +141,8 @@ TEST_F(BridgeTest, EachKindOfPageCallReleasesParkedObjectsFirstAndFailsOnceCutLo
         SCOPED_TRACE(kind.name);
         FB::JSObjectPtr held = plugin()->host()->getDOMWindow()->getProperty<FB::JSObjectPtr>("Array");
         const uint32_t heldByTheWrapper = arrayObject->referenceCount;
-        std::thread([dropped = std::move(held)]() mutable { dropped.reset(); }).join();
+        auto dropping = std::async(std::launch::async, [dropped = std::move(held)]() mutable { dropped.reset(); });
+        getWithinHangGuard(dropping, "the thread that drops the page object");
         EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper);
         EXPECT_EQ(kind.make().rfind("throws", 0), std::string::npos);
         EXPECT_EQ(arrayObject->referenceCount, heldByTheWrapper - 1) << "the call let go of it";
