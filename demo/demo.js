@@ -1,6 +1,7 @@
 // The demo's talk with the plugin (list head units, connect and name the unit, read the ride list,
-// download a ride) and how a ride is put before the rider. Used by index.html (the rider's page)
-// and download.html (the whole road at once, for the main job).
+// download a ride, cancel, and a watch on a request that goes quiet) and how a ride is put before
+// the rider. Used by index.html (the rider's page) and download.html (the whole road at once, for
+// the main job).
 "use strict";
 
 var Demo = (function () {
@@ -12,6 +13,9 @@ var Demo = (function () {
   var plugin = null;
   var waiting = {};      // event name -> one-shot handler
   var progress = null;   // the running request's onReadProgress handler
+  // The page's watch on a running request: onQuiet() is called once the request has gone `ms`
+  // without an event of its own (its progress counts as one); `timer` is the pending call.
+  var silence = { ms: 0, onQuiet: null, timer: null };
 
   function show(text) {
     var log = document.getElementById("log");
@@ -23,8 +27,9 @@ var Demo = (function () {
 
   function dispatch(name, payload) {
     if (name === "onReadProgress" && progress) progress(payload.progress);
-    if (name === "onError") show("error: " + errorText(payload));
     var handler = waiting[name];
+    // A connect cancelled in its first wait may still end in onError: the page no longer waits for it.
+    if (name === "onError") show((handler ? "error: " : "error of a request already ended: ") + errorText(payload));
     if (handler) {
       Object.keys(waiting).forEach(function (n) { if (waiting[n] === handler) delete waiting[n]; });
       handler(name, payload);
@@ -52,22 +57,50 @@ var Demo = (function () {
   function statusText(status) {
     return (status === RESULT_BUSY ? "another request is running" : "the driver refused it") + " (status " + status + ")";
   }
+  // A request that failed is handed on as {error: code, text} (an onError) or {status, text} (a
+  // call that sent nothing), `text` in the words above.
+  function errorFailure(code) { return { error: code, text: errorText(code) }; }
+  function statusFailure(status) { return { status: status, text: statusText(status) }; }
+
+  // From now on every request is watched: onQuiet() is called when it has gone `ms` without an
+  // event (it may still end well; the module keeps asking).
+  function watchSilence(ms, onQuiet) {
+    silence.ms = ms;
+    silence.onQuiet = onQuiet;
+  }
+  function stopWatch() {
+    if (silence.timer !== null) clearTimeout(silence.timer);
+    silence.timer = null;
+  }
+  function restartWatch() {
+    stopWatch();
+    if (!silence.onQuiet) return;
+    silence.timer = setTimeout(function () {
+      silence.timer = null;
+      silence.onQuiet();
+    }, silence.ms);
+  }
 
   // Starts a device request and hands `then` the event that ends it: its name and payload, for
-  // onError the error in words. When the request could not be sent: a null name, the words why and
-  // the call's status. A request started from the handler of the event that ended the one before
-  // is accepted, so nothing here waits or tries again.
+  // onError the failure. When the request could not be sent: a null name and the failure. A
+  // request started from the handler of the event that ended the one before is accepted, so
+  // nothing here waits or tries again.
   function request(what, call, names, onProgress, then) {
     var status = call();
     if (status !== 0) {
       show(what + " not sent: " + statusText(status));
-      return then(null, statusText(status), status);
+      return then(null, statusFailure(status));
     }
     // Handlers never run inside the call that fired their event, so this is in time.
-    progress = onProgress;
+    progress = function (value) {
+      restartWatch();
+      if (onProgress) onProgress(value);
+    };
+    restartWatch();
     once(names, function (name, payload) {
       progress = null;
-      then(name, name === "onError" ? errorText(payload) : payload);
+      stopWatch();
+      then(name, name === "onError" ? errorFailure(payload) : payload);
     });
   }
 
@@ -81,23 +114,25 @@ var Demo = (function () {
     plugin.getDeviceList();
   }
 
-  // Each of the requests below ends in then(value) when it succeeded, or then(null, why) with the
-  // reason in words.
+  // Each of the requests below ends in then(value) when it succeeded, or then(null, failure): see
+  // request() above.
   function connect(serial, then) {
     show("connecting to " + serial);
     request("connect", function () { return plugin.connectDevice(serial); }, ["onDeviceConnected", "onError"], null,
-      function (name, payload, status) {
+      function (name, payload) {
         // A port that would not open leaves the plugin busy until the device is closed.
-        if (name === null && status !== RESULT_BUSY) plugin.closeDevice();
+        if (name === null && payload.status !== RESULT_BUSY) plugin.closeDevice();
         if (name === "onDeviceConnected") then(true);
         else then(null, payload);
       });
   }
 
-  // Forgets the running request's handlers; a device list asked for meanwhile still comes.
+  // Forgets the running request's handlers and its watch; a device list asked for meanwhile still
+  // comes.
   function dropRequest() {
     REQUEST_ENDS.forEach(function (n) { delete waiting[n]; });
     progress = null;
+    stopWatch();
   }
 
   function close() {
@@ -183,7 +218,8 @@ var Demo = (function () {
            [ride.startHour, ride.startMinutes, ride.startSeconds].join("-") + ".fit";
   }
 
-  return { attach: attach, show: show, listDevices: listDevices, connect: connect, close: close, cancel: cancel,
-           unitInfo: unitInfo, readRides: readRides, download: download, byteCount: byteCount,
-           startText: startText, durationText: durationText, distanceText: distanceText, fileName: fileName };
+  return { RESULT_BUSY: RESULT_BUSY, attach: attach, show: show, watchSilence: watchSilence, listDevices: listDevices,
+           connect: connect, close: close, cancel: cancel, unitInfo: unitInfo, readRides: readRides, download: download,
+           byteCount: byteCount, startText: startText, durationText: durationText, distanceText: distanceText,
+           fileName: fileName };
 })();

@@ -2,11 +2,11 @@
 # The end-to-end suite: the module in the test browser, first on its own (bridge.html), then against
 # simulated head units of both models (surface.html), two plugin elements on one page
 # (two-objects.html), a page that starts each request from the handler of the one before
-# (chain.html), then the interactive demo driven through its buttons (demo.html, and against a head
-# unit that fails: demo-failures.html, with none plugged in: demo-no-unit.html, and in a browser
-# without the module: demo-no-module.html), and every FIT file that the downloads wrote through the
-# outside checker; last, the pages without and with the module once more, with this build's module
-# installed where the browser engine looks on its own.
+# (chain.html), then the interactive demo driven through its buttons (demo.html, and against head
+# units that fail or stall: demo-failures.html, with none plugged in: demo-no-unit.html, and in a
+# browser without the module: demo-no-module.html), and every FIT file that the downloads wrote
+# through the outside checker; last, the pages without and with the module once more, with this
+# build's module installed where the browser engine looks on its own.
 # Needs the plain build and the checker (scripts/test.sh makes both). Each page names the simulated
 # units it expects in its head, and scripts/e2e.sh starts them; units set in the caller's
 # environment would replace them, so they are dropped here. SIGINT or SIGTERM ends the page that
@@ -84,7 +84,7 @@ if [ $saved -ne 2 ]; then
   exit 1
 fi
 
-echo "=== end to end: the interactive demo against a head unit that fails"
+echo "=== end to end: the interactive demo against head units that fail or stall"
 run_job bash scripts/e2e.sh tests/browser/demo-failures.html
 
 echo "=== end to end: the interactive demo with no head unit plugged in"

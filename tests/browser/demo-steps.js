@@ -49,6 +49,27 @@ function watchProgress() {
     return { shown: shown.slice(1), max: Number(bar.getAttribute("max")) };
   };
 }
+// Every text the element with that id shows from the moment of the call until stop(), which
+// gives them, the last one included.
+function watchText(id) {
+  var element = byId(id), texts = [element.textContent];
+  var observer = new MutationObserver(function () { texts.push(element.textContent); });
+  observer.observe(element, { childList: true, characterData: true, subtree: true });
+  return function stop() {
+    if (observer.takeRecords().length) texts.push(element.textContent);
+    observer.disconnect();
+    return texts;
+  };
+}
+// What the demo says where a request waits once nothing has come for its silence time (the query
+// silence-s of the frame's address).
+function quietNote(seconds) {
+  return "The head unit is not answering properly: nothing has come for " + seconds + " seconds, and the module " +
+         "keeps asking. Press Cancel, check the cable, or unplug the unit and plug it in again.";
+}
+function saidQuiet(texts) {
+  return texts.some(function (t) { return t.indexOf("is not answering properly") >= 0; });
+}
 
 function visible(id) { return byId(id).style.display !== "none"; }
 function demoLog() { return byId("log").textContent; }
@@ -134,6 +155,17 @@ function findNoUnit() {
 }
 
 // Without the module the page says so and how to install it, and nothing can be pressed.
+// At first the page says that Find is the first step.
+function firstStep() {
+  return { name: "the first step", run: function (next) {
+    check("the page says to press Find first", text("found"),
+          "First plug in your head unit and press Find head units.");
+    check("only Find and the list can be used", [byId("list").disabled, enabled().connect, enabled().cancel],
+          [false, false, false]);
+    next();
+  } };
+}
+
 function withoutModule() {
   return { name: "the page without the module", run: function (next) {
     var missing = text("missing").replace(/\s+/g, " ");
@@ -153,27 +185,51 @@ function withoutModule() {
 
 // The steps for one unit: {serial, name, firmware, firstStart (of its first ride, UTC), ride (the
 // one to download), file (its name) or fails (the words of the error that ends its download),
-// listFails (those of the error that ends its first ride list, when it has one)}.
-function useUnit(unit) {
+// listFails (those of the error that ends its first ride list, when it has one), connectFails
+// (those of the error that ends its first connect, for failedConnect)}. `silenceS` is
+// the demo's silence time, the query silence-s of its frame.
+function useUnit(unit, silenceS) {
   var state = {};
-  // Also when another unit was connected and a ride of it downloaded: the click leaves nothing of
-  // it on screen, and the page says that it is connecting while the unit takes its time to answer.
-  function connectAndList(next) {
+  // Chooses the unit and clicks Connect. Also when another unit was connected and a ride of it
+  // downloaded: the click leaves nothing of it on screen, and the page says that it is connecting
+  // while the unit takes its time to answer; Disconnect and Cancel can end the wait.
+  function startConnect() {
     state.from = events.seen.length;
-    byId("devices").value = unit.serial;
+    choose(unit.serial);
     click("connect");
-    check(unit.serial + ": connecting is shown", byId("unit").textContent.indexOf("Connecting to " + unit.serial), 0);
+    check(unit.serial + ": connecting is shown", text("unit"),
+          "Connecting to " + unit.serial + "\u2026 the head unit takes a few seconds to answer.");
     check(unit.serial + ": no rides, bar or file left from before",
           [rideRows().length, visible("download"), byId("saveLink"), ridesStatus()], [0, false, null, ""]);
     checkNoUnitsRides(unit.serial + " while connecting");
     var connecting = enabled();
-    check(unit.serial + ": while connecting only Disconnect can be pressed",
-          [connecting.connect, connecting.close, connecting.rides, connecting.cancel], [false, true, false, false]);
+    check(unit.serial + ": while connecting only Disconnect and Cancel can be pressed",
+          [connecting.connect, connecting.close, connecting.rides, connecting.cancel], [false, true, false, true]);
+  }
+  // The error shows where the connect was shown: the unit is not connected, its port stays open
+  // for Disconnect, and Connect can try again.
+  function failedConnect(next) {
+    startConnect();
+    waitFor(function () { return text("unit").indexOf(" is not connected") >= 0; }, function () {
+      check(unit.serial + ": the connect says why it failed", text("unit"),
+            unit.serial + " is not connected: " + unit.connectFails);
+      var after = enabled();
+      check(unit.serial + ": after the error Connect and Disconnect can be pressed",
+            [after.connect, after.close, after.rides, after.cancel], [true, true, false, false]);
+      next();
+    });
+  }
+  function connectAndList(next) {
+    startConnect();
+    // Errors come only after the waits, which are longer than the silence time.
+    var listTexts = watchText("ridesStatus");
     waitFor(function () { return rideRows().length > 0 || ridesStatus().indexOf("not read") >= 0; }, function () {
       if (!unit.listFails) return checkList(next);
+      check(unit.serial + ": while the list did not come, the page said that the unit is not answering properly",
+            saidQuiet(listTexts()), true);
       // The error shows beside the ride list, which can be asked for again.
       check(unit.serial + ": the ride list says why it was not read", ridesStatus(),
-            "The ride list was not read: " + unit.listFails + ".");
+            "The ride list was not read: " + unit.listFails);
       check(unit.serial + ": the ride list can be asked for again", enabled().rides, true);
       check(unit.serial + ": no list was read yet", text("rides"), "Read the rides");
       click("rides");
@@ -200,9 +256,10 @@ function useUnit(unit) {
       check(name + ": a cycling pace (" + kmh.toFixed(1) + " km/h)", kmh > 10 && kmh < 45, true);
     });
     var ready = enabled();
-    check(unit.serial + ": with the list in, everything but Cancel can be pressed",
+    check(unit.serial + ": with the list in, everything but Connect and Cancel can be pressed",
           [ready.connect, ready.close, ready.rides, ready.cancel, ready.downloads],
-          [true, true, true, false, allOf(rideRows().length, true)]);
+          [false, true, true, false, allOf(rideRows().length, true)]);
+    check(unit.serial + ": Connect says that the unit is connected", text("connect"), "Connected");
     check(unit.serial + ": nothing said beside the list", ridesStatus(), "");
     checkRidesOf("with the list in");
     next();
@@ -233,9 +290,67 @@ function useUnit(unit) {
       choose(other.serial);
       checkRidesOf("with " + other.serial + " chosen", other.serial);
       check(unit.serial + ": the unit shown stays", text("unit"), unitText);
-      check(unit.serial + ": Connect opens the chosen one", enabled().connect, true);
+      check(unit.serial + ": Connect opens the chosen one", [enabled().connect, text("connect")], [true, "Connect"]);
       next();
     };
+  }
+  // Connect on the unit already connected, after a download: the button is off and says so, and a
+  // click sends nothing and leaves the rides and the file offered as they were.
+  function connectAgain(next) {
+    var rows = rideRows().length, link = byId("saveLink"), from = events.seen.length;
+    check(unit.serial + ": Connect is off and says Connected", [enabled().connect, text("connect")],
+          [false, "Connected"]);
+    click("connect");
+    click("list");
+    events.waitFor(["onDeviceList"], from, function (list) {
+      if (!truthy(unit.serial + ": the device list came", list)) return next();
+      var before = events.seen.slice(from, events.seen.indexOf(list)).map(function (e) { return e.name; });
+      check(unit.serial + ": the click on Connect sent no request", before, []);
+      check(unit.serial + ": the rides and the file stay",
+            [rideRows().length, byId("saveLink") === link && link !== null], [rows, true]);
+      checkRidesOf("after Connect on it");
+      next();
+    });
+  }
+  // A unit whose answers all come damaged: the module asks again and again, and once nothing has
+  // come for the silence time the page says so where it tells of the connect. Cancel ends the
+  // connect: the unit is not connected, the port stays open as after a failed connect, and
+  // Connect can try again.
+  function cancelStalledConnect(next) {
+    startConnect();
+    waitFor(function () { return saidQuiet([text("unit")]); }, function () {
+      check(unit.serial + ": the connect says that the unit is not answering properly", text("unit"),
+            "Connecting to " + unit.serial + "\u2026 " + quietNote(silenceS));
+      check(unit.serial + ": Cancel can end it", enabled().cancel, true);
+      click("cancel");
+      check(unit.serial + ": the cancelled connect says so", text("unit"),
+            unit.serial + " is not connected: you cancelled Connect. Press Connect to try again.");
+      var after = enabled();
+      check(unit.serial + ": after the cancel Connect and Disconnect can be pressed, the rides not",
+            [after.connect, text("connect"), after.close, after.rides, after.cancel],
+            [true, "Connect", true, false, false]);
+      checkNoUnitsRides(unit.serial + " after the cancelled connect");
+      next();
+    });
+  }
+  // A unit whose ride list trickles in pieces too far apart for the module to take it whole: the
+  // page says that the unit is not answering properly beside the list, and Cancel ends the list
+  // only; the unit stays connected and the list can be asked for again.
+  function cancelStalledList(next) {
+    startConnect();
+    waitFor(function () { return saidQuiet([ridesStatus()]); }, function () {
+      check(unit.serial + ": the list says that the unit is not answering properly", ridesStatus(),
+            "Reading the ride list\u2026 " + quietNote(silenceS));
+      check(unit.serial + ": the unit itself was named", text("unit").indexOf(unit.name + " \u00b7"), 0);
+      click("cancel");
+      check(unit.serial + ": the cancelled list says so", ridesStatus(),
+            "The ride list was not read: you cancelled it. Press Read the rides to try again.");
+      var after = enabled();
+      check(unit.serial + ": after the cancel the list can be asked for again, the unit stays connected",
+            [after.rides, after.cancel, after.connect, text("connect"), text("ridesOf")],
+            [true, false, false, "Connected", "Rides on " + unit.serial + " (" + unit.name + ")"]);
+      next();
+    });
   }
   // The unit's ride to download: its row, its summary, its page count and the words the bar
   // starts with; null (after a failed check) when it is not listed.
@@ -272,6 +387,7 @@ function useUnit(unit) {
     var target = rideToDownload();
     if (!target) return next();
     var stop = watchProgress(), logFrom = demoLog().length, label = target.label;
+    var barTexts = watchText("progressText"), started = Date.now();
     target.row.querySelector("button").click();
     var running = enabled();
     check(unit.serial + ": while it runs only Cancel and Disconnect can be pressed",
@@ -291,6 +407,10 @@ function useUnit(unit) {
             .length, pages - 1);
       check(unit.serial + ": the bar says the ride came", byId("progressText").textContent,
             label + pages + " of " + pages + " pages, downloaded");
+      // Its pages keep the download from being taken for a unit that does not answer.
+      var took = (Date.now() - started) / 1000;
+      check(unit.serial + ": a download of " + took.toFixed(1) + " s, its pages never said to be too slow",
+            saidQuiet(barTexts()), false);
       check(unit.serial + ": no request was refused", demoLog().substring(logFrom).indexOf("not sent"), -1);
       var link = byId("saveLink");
       check(unit.serial + ": the file's name", link.getAttribute("download"), unit.file);
@@ -302,8 +422,9 @@ function useUnit(unit) {
         check(unit.serial + ": the log counts the file's bytes",
               demoLog().indexOf("FIT file of " + bytes.length + " bytes", logFrom) > 0, true);
         check(unit.serial + ": the size and the copy in the data folder beside the link", byId("storedAt").textContent,
-              " (" + bytes.length + " bytes). The module has already stored it as " + unit.file +
-              " in your data folder ($XDG_DATA_HOME/Selvantrix, else ~/.local/share/Selvantrix).");
+              " (" + bytes.length + " bytes). The module has already stored the same file in your home folder as " +
+              "~/.local/share/Selvantrix/" + unit.file + ", or as $XDG_DATA_HOME/Selvantrix/" + unit.file +
+              " if your system sets XDG_DATA_HOME.");
       }
       checkEnded("came");
       next();
@@ -315,8 +436,11 @@ function useUnit(unit) {
     if (!target) return next();
     var text = function () { return byId("progressText").textContent; };
     target.row.querySelector("button").click();
+    var barTexts = watchText("progressText");
     waitFor(function () { return text().indexOf("not downloaded") >= 0; }, function () {
       var done = Number(byId("progress").getAttribute("value"));
+      check(unit.serial + ": while its pages did not come, the bar said that the unit is not answering properly",
+            saidQuiet(barTexts()), true);
       check(unit.serial + ": the bar says why the ride did not come", text(),
             target.label + done + " of " + target.pages + " pages, not downloaded: " + unit.fails);
       check(unit.serial + ": no file offered after the error", byId("saveLink"), null);
@@ -352,12 +476,18 @@ function useUnit(unit) {
   }
   return {
     connect: { name: unit.serial + ": connect, name and ride list", run: connectAndList },
+    failedConnect: { name: unit.serial + ": a connect that fails", run: failedConnect },
     cancel: { name: unit.serial + ": a download cancelled", run: cancelDownload },
     download: { name: unit.serial + ": download with progress and the file to save", run: downloadRide },
     failedDownload: { name: unit.serial + ": a download that fails", run: failedDownload },
     disconnect: { name: unit.serial + ": disconnect", run: disconnect },
     disconnectWhileDownloading: { name: unit.serial + ": disconnect during a download", run: disconnectWhileDownloading },
     findWhileConnected: { name: unit.serial + ": find the units while connected", run: findWhileConnected },
+    connectAgain: { name: unit.serial + ": Connect on the connected unit", run: connectAgain },
+    cancelStalledConnect: { name: unit.serial + ": a connect that gets no proper answer, cancelled",
+                            run: cancelStalledConnect },
+    cancelStalledList: { name: unit.serial + ": a ride list that does not come whole, cancelled",
+                         run: cancelStalledList },
     chooseOther: function (other) {
       return { name: unit.serial + ": " + other.serial + " chosen without Connect", run: chooseOther(other) };
     }
