@@ -19,6 +19,15 @@ namespace {
 // RIDE_START_TIME and TIME_RECORD fields, in the order they lie.
 enum DateField { SECOND, MINUTE, HOUR, DAY, MONTH, YEAR };
 
+// What a page reads as until it arrives.
+const uint8_t NO_PAGE[RIDE_BLOCK_SIZE] = {};
+
+// The first `length` bytes of a page at `target`, zeros after them.
+void copyPage(uint8_t* target, const uint8_t* page, size_t length) {
+    std::copy_n(page, length, target);
+    std::fill(target + length, target + RIDE_BLOCK_SIZE, uint8_t{0});
+}
+
 }  // namespace
 
 FitFileEncoder::FitFileEncoder(uint16_t blockCount, FB::BrowserHostPtr* host)
@@ -28,33 +37,62 @@ FitFileEncoder::~FitFileEncoder() = default;
 
 bool FitFileEncoder::writeFitFile(const CommitGate&) { return false; }
 
-uint32_t FitFileEncoder::getStartTime() {
-    if (!m_rideData) return 0;
-    return fitTimeOf(rideBytes(RIDE_START_TIME_OFFSET), &bcdToInt);
-}
+uint32_t FitFileEncoder::getStartTime() { return fitTimeOf(rideBytes(RIDE_START_TIME_OFFSET), &bcdToInt); }
 
 uint32_t FitFileEncoder::getRecordTime(const uint8_t* record) {
     return fitTimeOf(record + TIME_RECORD_FIELDS, &bcdToInt);
 }
 
-std::string FitFileEncoder::getFileName() {
-    if (!m_rideData) return std::string();
-    return fileNameOf(rideBytes(RIDE_START_TIME_OFFSET), &bcdToInt);
-}
+std::string FitFileEncoder::getFileName() { return fileNameOf(rideBytes(RIDE_START_TIME_OFFSET), &bcdToInt); }
 
 bool FitFileEncoder::addData(const uint8_t* page, int16_t index, size_t length) {
-    if (!page || index < 0 || static_cast<size_t>(index) >= m_pageCount) return false;
-    const auto slot = static_cast<size_t>(index);
+    if (!page || index < 0 || static_cast<size_t>(index) >= m_pageRoom) return false;
+    // Pages come from the device: running out of memory must fail the download, not the browser.
+    try {
+        storePage(static_cast<size_t>(index), page, std::min(length, RIDE_BLOCK_SIZE));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     m_blocksReceived = static_cast<int16_t>(index + 1);
     log(FB::variant_list_of("BASE: addData ")(index)(static_cast<int>(RIDE_BLOCK_SIZE)));
-
-    uint8_t* target = m_rideData.get() + slot * RIDE_BLOCK_SIZE;
-    const size_t stored = std::min(length, RIDE_BLOCK_SIZE);
-    std::copy_n(page, stored, target);
-    std::fill(target + stored, target + RIDE_BLOCK_SIZE, uint8_t{0});
-    m_pageReceived[slot] = true;
-    while (m_leadingPages < m_pageCount && m_pageReceived[m_leadingPages]) ++m_leadingPages;
     return true;
+}
+
+void FitFileEncoder::storePage(size_t index, const uint8_t* page, size_t length) {
+    const size_t leading = m_rideData.size() / RIDE_BLOCK_SIZE;
+    if (index < leading) return copyPage(m_rideData.data() + index * RIDE_BLOCK_SIZE, page, length);
+    if (index > leading) {
+        std::vector<uint8_t> apart(RIDE_BLOCK_SIZE);
+        copyPage(apart.data(), page, length);
+        m_pagesApart[index] = std::move(apart);
+        return;
+    }
+    // The missing page came: it and the pages apart that follow it join the image in one step.
+    size_t joining = 1;
+    while (m_pagesApart.count(index + joining)) ++joining;
+    const size_t size = m_rideData.size() + joining * RIDE_BLOCK_SIZE;
+    // Doubling keeps a ride that arrives page by page from being copied page by page; the room
+    // bounds it.
+    if (size > m_rideData.capacity())
+        m_rideData.reserve(std::min(std::max(size, 2 * m_rideData.capacity()), m_pageRoom * RIDE_BLOCK_SIZE));
+    m_rideData.resize(size);
+    copyPage(m_rideData.data() + index * RIDE_BLOCK_SIZE, page, length);
+    for (size_t next = index + 1; next < index + joining; ++next) {
+        const auto apart = m_pagesApart.find(next);
+        std::copy_n(apart->second.data(), RIDE_BLOCK_SIZE, m_rideData.data() + next * RIDE_BLOCK_SIZE);
+        m_pagesApart.erase(apart);
+    }
+}
+
+const uint8_t* FitFileEncoder::rideBytes(size_t offset) const {
+    if (offset < m_rideData.size()) return m_rideData.data() + offset;
+    const auto apart = m_pagesApart.find(offset / RIDE_BLOCK_SIZE);
+    const uint8_t* page = apart != m_pagesApart.end() ? apart->second.data() : NO_PAGE;
+    return page + offset % RIDE_BLOCK_SIZE;
+}
+
+size_t FitFileEncoder::getPageBytesHeld() const {
+    return m_rideData.capacity() + m_pagesApart.size() * RIDE_BLOCK_SIZE;
 }
 
 void FitFileEncoder::setHeader(const uint8_t* header, size_t length) {
@@ -62,7 +100,19 @@ void FitFileEncoder::setHeader(const uint8_t* header, size_t length) {
     if (header) std::copy_n(header, std::min<size_t>(length, SYSTEM_INFO_HEADER_SIZE), m_header.get());
 }
 
-bool FitFileEncoder::hasAllPages() const { return m_pageCount > 0 && m_leadingPages >= size_t{m_blockCount} + 1; }
+bool FitFileEncoder::hasAllPages() const { return m_rideData.size() >= (size_t{m_blockCount} + 1) * RIDE_BLOCK_SIZE; }
+
+std::vector<std::pair<size_t, size_t>> FitFileEncoder::getMissingPages(size_t count) const {
+    std::vector<std::pair<size_t, size_t>> missing;
+    size_t next = m_rideData.size() / RIDE_BLOCK_SIZE;  // the first page not yet seen to have arrived
+    for (const auto& apart : m_pagesApart) {
+        if (apart.first >= count) break;
+        if (apart.first > next) missing.emplace_back(next, apart.first - 1);
+        next = apart.first + 1;
+    }
+    if (next < count) missing.emplace_back(next, count - 1);
+    return missing;
+}
 
 std::string FitFileEncoder::getBase64Data() const { return toBase64(m_fitData.data(), m_fitSize); }
 
@@ -90,18 +140,13 @@ fit::LapMesg FitFileEncoder::getMarkerLapMessage(const uint8_t* marker, uint32_t
     return getLapMessage(marker[MARKER_INTERVAL_NUMBER], t);
 }
 
-void FitFileEncoder::allocateRideData(size_t pages) {
-    // A page count from the device decides the size: running out of memory must fail the
-    // download, not the browser.
-    m_rideData.reset(new (std::nothrow) uint8_t[pages * RIDE_BLOCK_SIZE]());
-    m_pageCount = m_rideData ? pages : 0;
-    m_pageReceived.assign(m_pageCount, false);
-    m_leadingPages = 0;
-}
-
 uint64_t FitFileEncoder::readRideField(uint16_t width, size_t offset) const {
-    if (offset + width > m_pageCount * RIDE_BLOCK_SIZE) return 0;
-    return readLittleEndian(width, rideBytes(offset));
+    if (offset + width > m_pageRoom * RIDE_BLOCK_SIZE) return 0;
+    // Byte by byte: past the leading pages a field may lie across two pages.
+    uint8_t field[sizeof(uint64_t)] = {};
+    const size_t count = std::min<size_t>(width, sizeof field);
+    for (size_t i = 0; i < count; ++i) field[i] = *rideBytes(offset + i);
+    return readLittleEndian(static_cast<uint16_t>(count), field);
 }
 
 void FitFileEncoder::log(FB::VariantList parts) {

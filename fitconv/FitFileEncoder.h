@@ -10,6 +10,10 @@
 // both models share. Each model supplies its layout: where its intervals, totals and sample slots
 // lie and how a slot becomes a record or a lap.
 //
+// The page count sets only the room, the most pages the encoder takes. Memory is taken for the
+// pages that arrive: the leading ones in a row, any past a missing page apart until it comes. So a
+// page count far beyond the ride costs nothing.
+//
 // Everything a reader takes from the ride image stays inside the pages that arrived: counts stated
 // by the image are cut to the slots and entries that lie wholly inside them.
 #pragma once
@@ -32,9 +36,11 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr size_t RIDE_BLOCK_SIZE = 4096;
@@ -80,17 +86,25 @@ public:
     // The output file's name without its extension, e.g. "14-3-14_9-7-5".
     virtual std::string getFileName();
 
-    // Stores one page at its index. An index outside the encoder's pages, or a missing page, is
-    // not stored and leaves the counters alone: the result says whether the page was taken.
-    // A page shorter than RIDE_BLOCK_SIZE (`length`) is stored with zeros after it.
+    // Stores one page at its index. An index outside the room, a missing page, or one that finds
+    // no memory, is not stored and leaves the counters alone: the result says whether the page was
+    // taken. A page shorter than RIDE_BLOCK_SIZE (`length`) is stored with zeros after it.
     bool addData(const uint8_t* page, int16_t index, size_t length = RIDE_BLOCK_SIZE);
     // Keeps a copy of the SYSTEM_INFO_HEADER; a shorter header (`length`) is kept with zeros after it.
     void setHeader(const uint8_t* header, size_t length = SYSTEM_INFO_HEADER_SIZE);
     // Index of the last page added + 1 (0 before the first).
     int16_t getBlocksReceived() const { return m_blocksReceived; }
     uint16_t getBlockCount() const { return m_blockCount; }
+    // The room: addData takes the pages 0 to getPageRoom() - 1.
+    size_t getPageRoom() const { return m_pageRoom; }
+    // The bytes the encoder holds for ride pages: they grow with the pages that arrive, never
+    // beyond the room.
+    size_t getPageBytesHeld() const;
     // True when pages 0 to the page count have all arrived.
     bool hasAllPages() const;
+    // The pages among 0 to `count` - 1 that have not arrived, as ranges of first and last page, in
+    // order.
+    std::vector<std::pair<size_t, size_t>> getMissingPages(size_t count) const;
     // Size of the FIT file that writeFitFile wrote and read back; 0 until then.
     uint32_t getFitSize() const { return m_fitSize; }
     std::string getBase64Data() const;
@@ -115,17 +129,18 @@ public:
 protected:
     enum class SlotKind { DATA_SAMPLE, TIME_RECORD, INTERVAL_MARKER, NONE };
 
-    // Gives the encoder a zeroed buffer of `pages` pages. A buffer that cannot be had leaves the
-    // encoder without pages: it takes none and writes nothing.
-    void allocateRideData(size_t pages);
+    // Sets the room to `pages` pages; it takes no memory.
+    void setPageRoom(size_t pages) { m_pageRoom = pages; }
     // Bytes of the ride image that lie in pages which arrived, counted from page 0 up to the first
     // page missing.
-    size_t getReadableSize() const { return m_leadingPages * RIDE_BLOCK_SIZE; }
-    // The ride image byte at `offset`; the caller keeps offset inside getReadableSize(), or inside
-    // page 0 for the fixed fields every image has.
-    const uint8_t* rideBytes(size_t offset) const { return m_rideData.get() + offset; }
+    size_t getReadableSize() const { return m_rideData.size(); }
+    // The ride image byte at `offset`, inside the room. Up to getReadableSize() the pages lie in a
+    // row; past it the bytes are good to the end of the page, and a page that has not arrived
+    // reads as zeros (page 0's fixed fields before it comes, too).
+    const uint8_t* rideBytes(size_t offset) const;
     const uint8_t* headerBytes(size_t offset) const { return m_header.get() + offset; }
-    // A little-endian field of the ride image at a fixed offset; 0 when the encoder has no pages.
+    // A little-endian field of the ride image at a fixed offset, read as rideBytes reads; 0 outside
+    // the room.
     uint64_t readRideField(uint16_t width, size_t offset) const;
     // How many records of `recordSize` bytes at offsetOf(0), offsetOf(1), ... lie wholly in the
     // readable pages, never more than `stated`.
@@ -171,7 +186,7 @@ protected:
     virtual void setSessionStartPosition(fit::SessionMesg& session);
 
     std::fstream m_fstream;
-    std::unique_ptr<uint8_t[]> m_rideData;
+    std::vector<uint8_t> m_rideData;  // the pages from 0 on that all arrived, in a row
     std::unique_ptr<uint8_t[]> m_header;
     uint16_t m_blockCount;
     int16_t m_blocksReceived = 0;
@@ -191,12 +206,16 @@ private:
     bool readBack(const std::string& path, uint32_t fitSize);
     // Puts the file on disk and lets `commit` give it its name.
     bool commitFile(StagedFile& staged, const CommitGate& commit);
+    // Puts the page at `index` in the image, or apart when a page before it is missing; throws
+    // std::bad_alloc, with nothing stored, when memory runs out.
+    void storePage(size_t index, const uint8_t* page, size_t length);
     bool openFailed(const std::string& reason);
     bool writeFailed(const std::string& reason);
     uint32_t getSerialNumber() const;
 
-    size_t m_pageCount = 0;            // pages of m_rideData
-    std::vector<bool> m_pageReceived;  // one flag per page of m_rideData
-    size_t m_leadingPages = 0;         // pages 0 to m_leadingPages - 1 have all arrived
-    std::vector<uint8_t> m_fitData;    // the FIT file as read back
+    size_t m_pageRoom = 0;  // the most pages the encoder takes
+    // Pages that arrived past a missing one, by index, each RIDE_BLOCK_SIZE bytes; they join
+    // m_rideData when the pages before them have come.
+    std::map<size_t, std::vector<uint8_t>> m_pagesApart;
+    std::vector<uint8_t> m_fitData;  // the FIT file as read back
 };

@@ -13,8 +13,8 @@ int32_t plainByte(uint8_t value) { return value; }
 
 FitFileEncoderOrvek::FitFileEncoderOrvek(uint16_t blockCount, FB::BrowserHostPtr* host)
     : FitFileEncoder(blockCount, host) {
-    // One page more than the ride has.
-    allocateRideData(size_t{blockCount} + 2);
+    // Room for one page more than the ride has; the line names the room, in pages of 4096 bytes.
+    setPageRoom(size_t{blockCount} + 2);
     log(FB::variant_list_of("ORVEK 1: allocation was ")(blockCount + 2)(" x ")(static_cast<int>(RIDE_BLOCK_SIZE)));
 }
 
@@ -22,19 +22,13 @@ FitFileEncoderOrvek::~FitFileEncoderOrvek() = default;
 
 bool FitFileEncoderOrvek::writeFitFile(const CommitGate& commit) { return writeActivityFile(commit); }
 
-uint32_t FitFileEncoderOrvek::getStartTime() {
-    if (!m_rideData) return 0;
-    return fitTimeOf(rideBytes(RIDE_START_TIME_OFFSET), &plainByte);
-}
+uint32_t FitFileEncoderOrvek::getStartTime() { return fitTimeOf(rideBytes(RIDE_START_TIME_OFFSET), &plainByte); }
 
 uint32_t FitFileEncoderOrvek::getRecordTime(const uint8_t* record) {
     return fitTimeOf(record + TIME_RECORD_FIELDS, &plainByte);
 }
 
-std::string FitFileEncoderOrvek::getFileName() {
-    if (!m_rideData) return std::string();
-    return fileNameOf(rideBytes(RIDE_START_TIME_OFFSET), &plainByte);
-}
+std::string FitFileEncoderOrvek::getFileName() { return fileNameOf(rideBytes(RIDE_START_TIME_OFFSET), &plainByte); }
 
 void FitFileEncoderOrvek::readIntervals() {
     log(FB::variant_list_of("total ride time")(getTotalTime()));

@@ -16,7 +16,8 @@ int32_t startPosition(const uint8_t* field) {
 
 FitFileEncoderOrvekGps::FitFileEncoderOrvekGps(uint16_t blockCount, FB::BrowserHostPtr* host)
     : FitFileEncoder(blockCount, host) {
-    allocateRideData(size_t{blockCount} + 1);
+    // The line names the room, in pages of 4096 bytes.
+    setPageRoom(size_t{blockCount} + 1);
     log(FB::variant_list_of("ORVEK GPS: allocation was ")(blockCount + 1)(" x ")(static_cast<int>(RIDE_BLOCK_SIZE)));
 }
 

@@ -177,6 +177,9 @@ private:
     void endRideTransfer(const RequestTicket& ticket);
     void requestRideHeader(const RequestTicket& ticket);
     void completeRideDetail(const RequestTicket& ticket);
+    // Hands the encoder a ride page; one that lies past the encoder's room is refused with a
+    // console line saying so. False when the page was not taken.
+    bool storeRidePage(FitFileEncoder& encoder, const uint8_t* page, uint16_t index);
     // The encoder of the download the ticket belongs to; none once that download has been
     // cancelled or replaced, so a late step never touches the encoder of a newer download.
     boost::shared_ptr<FitFileEncoder> stepEncoder(const RequestTicket& ticket);

@@ -16,12 +16,41 @@
 
 #include <functional>
 #include <new>
+#include <string>
 
 namespace {
 const uint32_t PAGE_NUMBER_OFFSET = FRAME_PAYLOAD_OFFSET;
 const uint16_t PAGE_NUMBER_WIDTH = 2;
 const uint32_t PAGE_DATA_OFFSET = PAGE_NUMBER_OFFSET + PAGE_NUMBER_WIDTH;
 const uint32_t HEADER_OFFSET = FRAME_PAYLOAD_OFFSET;
+// The console line of a download that ends for its pages begins so, and then says why.
+const char* const RIDE_INCOMPLETE = "Ride incomplete, no FIT file written: ";
+// Ranges of missing pages the line names; a device that skips page after page gets no longer line.
+const size_t MISSING_RANGES_NAMED = 4;
+
+std::string pageRange(size_t first, size_t last) {
+    return first == last ? std::to_string(first) : std::to_string(first) + " to " + std::to_string(last);
+}
+
+// Why a download whose final page has come is not complete: the pages it expected, those of them
+// that never came, and where the final page landed when that was before the page count.
+std::string incompleteReason(const FitFileEncoder& encoder) {
+    const size_t count = size_t{encoder.getBlockCount()} + 1;
+    std::string reason = "pages " + pageRange(0, count - 1) + " expected";
+    const std::vector<std::pair<size_t, size_t>> missing = encoder.getMissingPages(count);
+    if (!missing.empty()) {
+        const bool one = missing.size() == 1 && missing[0].first == missing[0].second;
+        reason += one ? ", page " : ", pages ";
+        for (size_t i = 0; i < missing.size() && i < MISSING_RANGES_NAMED; ++i)
+            reason += (i ? ", " : "") + pageRange(missing[i].first, missing[i].second);
+        if (missing.size() > MISSING_RANGES_NAMED) reason += " and more";
+        reason += " missing";
+    }
+    const int32_t finalPage = encoder.getBlocksReceived() - 1;
+    if (finalPage + 1 < static_cast<int32_t>(count))
+        reason += ", the final page came as page " + std::to_string(finalPage);
+    return reason;
+}
 }  // namespace
 
 uint32_t KestovanOrvekPluginAPI::readRideDetail(uint16_t ride, uint16_t pages) {
@@ -65,7 +94,7 @@ void KestovanOrvekPluginAPI::proccessRideDetail(const RequestTicket& ticket, con
     if (length < PAGE_DATA_OFFSET + RIDE_BLOCK_SIZE) return failRide(ticket);
     const uint16_t page = static_cast<uint16_t>(readLittleEndian(PAGE_NUMBER_WIDTH, frame + PAGE_NUMBER_OFFSET));
     if (page != LAST_PAGE_NUMBER) {
-        if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(page))) return failRide(ticket);
+        if (!storeRidePage(*encoder, frame + PAGE_DATA_OFFSET, page)) return failRide(ticket);
         // The counter belongs to the newest download: a cancelled one leaves it alone.
         if (!getPlugin()->link().commitIfCurrent(
                 ticket, [&](const LinkLock&) { m_nextPage = static_cast<uint16_t>(page + 1); }))
@@ -73,11 +102,18 @@ void KestovanOrvekPluginAPI::proccessRideDetail(const RequestTicket& ticket, con
         log(FB::variant_list_of("read fine on page")(page));
         requestNextRidePage(ticket, page);
     } else {
-        if (!encoder->addData(frame + PAGE_DATA_OFFSET, static_cast<int16_t>(m_nextPage.load())))
-            return failRide(ticket);
+        if (!storeRidePage(*encoder, frame + PAGE_DATA_OFFSET, m_nextPage.load())) return failRide(ticket);
         log(FB::variant_list_of("read finished on page")(page));
         endRideTransfer(ticket);
     }
+}
+
+bool KestovanOrvekPluginAPI::storeRidePage(FitFileEncoder& encoder, const uint8_t* page, uint16_t index) {
+    if (encoder.addData(page, static_cast<int16_t>(index))) return true;
+    if (index >= encoder.getPageRoom())
+        log(FB::variant_list_of(RIDE_INCOMPLETE)("page " + std::to_string(index) + " lies past the room, pages " +
+                                                 pageRange(0, encoder.getPageRoom() - 1)));
+    return false;
 }
 
 void KestovanOrvekPluginAPI::requestNextRidePage(const RequestTicket& ticket, uint16_t page) {
@@ -125,7 +161,10 @@ void KestovanOrvekPluginAPI::completeRideDetail(const RequestTicket& ticket) {
     const bool complete =
         static_cast<int32_t>(encoder->getBlockCount()) + 1 <= static_cast<int32_t>(encoder->getBlocksReceived()) &&
         encoder->hasAllPages();
-    if (!complete) return failRide(ticket);
+    if (!complete) {
+        log(FB::variant_list_of(RIDE_INCOMPLETE)(incompleteReason(*encoder)));
+        return failRide(ticket);
+    }
     // The file takes its name in the same hold of the link's lock that commits the final report.
     // A cancel, a close or a shutdown comes before it, and the cancelled ride's file never takes
     // its name, or after it, and drops only the event.

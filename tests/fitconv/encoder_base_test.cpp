@@ -10,7 +10,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +93,63 @@ TEST_F(EncoderPages, AllPagesMeansPageZeroToThePageCount) {
     orvek.addData(pageOf(1).data(), 0);
     orvek.addData(pageOf(1).data(), 1);
     EXPECT_TRUE(orvek.hasAllPages());
+}
+
+// The page count sets only the room: memory comes with the pages that arrive, in any order, and a
+// page held apart past a missing one joins the image once the gap fills. Each arrival carries its
+// own byte, so the image shows which copy of a page was kept.
+TEST_F(EncoderPages, MemoryGrowsWithThePagesThatArrive) {
+    typedef std::vector<std::pair<size_t, size_t>> Ranges;
+    const struct {
+        const char* name;
+        bool orvek;
+        uint16_t pageCount;
+        std::vector<int16_t> arrivals;
+        size_t pagesHeld;  // distinct pages stored
+        Ranges missing;    // of pages 0 to the page count
+        bool allPages;
+    } cases[] = {
+        {"none yet, the largest room", true, 65535, {}, 0, {{0, 65535}}, false},
+        {"a short ride, the largest room", true, 65535, {0, 1, 2, 3}, 4, {{4, 65535}}, false},
+        {"a page far ahead", false, 65535, {30000}, 1, {{0, 29999}, {30001, 65535}}, false},
+        {"a ride in order", false, 3, {0, 1, 2, 3}, 4, {}, true},
+        {"backwards", false, 3, {3, 2, 1, 0}, 4, {}, true},
+        {"a gap that fills last", false, 4, {0, 2, 3, 4, 1}, 5, {}, true},
+        {"gaps left", false, 6, {0, 2, 5, 2}, 3, {{1, 1}, {3, 4}, {6, 6}}, false},
+        {"again from page 0, as after a restart", false, 2, {0, 1, 0, 1, 2}, 3, {}, true},
+        {"past the room", false, 2, {0, 3, 100}, 1, {{1, 2}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FitFileEncoder> encoder;
+        std::function<uint8_t(size_t)> imageByte;
+        if (c.orvek) {
+            auto orvek = std::make_unique<Inspectable<FitFileEncoderOrvek>>(c.pageCount, &m_host);
+            imageByte = [raw = orvek.get()](size_t offset) { return raw->imageByte(offset); };
+            encoder = std::move(orvek);
+        } else {
+            auto gps = std::make_unique<Inspectable<FitFileEncoderOrvekGps>>(c.pageCount, &m_host);
+            imageByte = [raw = gps.get()](size_t offset) { return raw->imageByte(offset); };
+            encoder = std::move(gps);
+        }
+        EXPECT_EQ(encoder->getPageBytesHeld(), 0u);
+        std::map<size_t, uint8_t> kept;  // page -> the byte of its last copy
+        for (size_t i = 0; i < c.arrivals.size(); ++i) {
+            const auto value = static_cast<uint8_t>(i + 1);
+            const auto index = static_cast<size_t>(c.arrivals[i]);
+            if (encoder->addData(pageOf(value).data(), c.arrivals[i])) kept[index] = value;
+        }
+        EXPECT_EQ(kept.size(), c.pagesHeld);
+        // A row of pages may hold spare room for the next, never more than it holds.
+        EXPECT_GE(encoder->getPageBytesHeld(), c.pagesHeld * RIDE_BLOCK_SIZE);
+        EXPECT_LE(encoder->getPageBytesHeld(), 2 * c.pagesHeld * RIDE_BLOCK_SIZE);
+        for (const auto& page : kept) {
+            EXPECT_EQ(imageByte(page.first * RIDE_BLOCK_SIZE), page.second) << "page " << page.first;
+            EXPECT_EQ(imageByte((page.first + 1) * RIDE_BLOCK_SIZE - 1), page.second) << "page " << page.first;
+        }
+        EXPECT_EQ(encoder->getMissingPages(size_t{c.pageCount} + 1), c.missing);
+        EXPECT_EQ(encoder->hasAllPages(), c.allPages);
+    }
 }
 
 TEST_F(EncoderPages, AShortPageIsStoredWithZerosAfterIt) {

@@ -466,6 +466,80 @@ TEST_F(RideDownload, PagesOutsideTheEncoderEndTheDownloadWithAFailedRead) {
     }
 }
 
+// A download that ends for its pages says why in one console line: which of the pages it expected
+// never came (and where the final page landed, when before the page count), or which page lay past
+// the room.
+TEST_F(RideDownload, ADownloadThatEndsForItsPagesSaysWhy) {
+    const GpsImage gps = gpsRide(3);
+    const std::vector<uint8_t> page(RIDE_BLOCK_SIZE, 0x00);
+    const auto numbered = [&](uint16_t number) { return SimulatedReply::answer(pageAnswer(number, page.data())); };
+    const SimulatedReply finalPage = numbered(LAST_PAGE_NUMBER);
+    struct Row {
+        const char* name;
+        uint8_t model;
+        uint16_t pagesAsked;
+        std::vector<uint8_t> ride;
+        std::map<size_t, SimulatedReply> replaced;  // by write number
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"pages asked past the ride's",
+         DEVICE_ORVEK_GPS,
+         4,
+         pagesOf(gpsRide(2)),
+         {},
+         "pages 0 to 4 expected, pages 3 to 4 missing, the final page came as page 2"},
+        {"a page skipped",
+         DEVICE_ORVEK_GPS,
+         3,
+         pagesOf(gps),
+         {{1, numbered(2)}},
+         "pages 0 to 3 expected, page 1 missing"},
+        {"pages skipped again and again",
+         DEVICE_ORVEK_GPS,
+         12,
+         pagesOf(gps),
+         {{1, numbered(2)}, {2, numbered(4)}, {3, numbered(6)}, {4, numbered(8)}, {5, numbered(10)}, {6, finalPage}},
+         "pages 0 to 12 expected, pages 1, 3, 5, 7 and more missing, the final page came as page 11"},
+        {"the final page early, none missing",
+         DEVICE_ORVEK_GPS,
+         2,
+         pagesOf(gps),
+         {{3, numbered(0)}, {4, finalPage}},
+         "pages 0 to 2 expected, the final page came as page 1"},
+        {"a numbered page past the room",
+         DEVICE_ORVEK_1,
+         2,
+         pagesOf(orvekRide(2)),
+         {{1, numbered(4)}},
+         "page 4 lies past the room, pages 0 to 3"},
+        {"the final page past the room",
+         DEVICE_ORVEK_GPS,
+         2,
+         pagesOf(gps),
+         {},
+         "page 3 lies past the room, pages 0 to 2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (&row != &rows[0]) startOver();
+        connect(row.model);
+        auto unit = serve(row.ride, systemInfoHeader(0, SERIAL));
+        for (const auto& replaced : row.replaced) unit->replaceAnswer(replaced.first, replaced.second);
+        ASSERT_EQ(api->readRideDetail(RIDE, row.pagesAsked), 0u);
+        ASSERT_FALSE(finished());
+        expectFailedDownload();
+        std::vector<std::string> reasons;
+        for (const auto& call : host->consoleCalls()) {
+            const FB::VariantList parts = call.args.at(0).convert_cast<FB::VariantList>();
+            if (!parts.empty() && parts[0] == FB::variant("Ride incomplete, no FIT file written: "))
+                reasons.push_back(parts.size() == 2 ? parts[1].convert_cast<std::string>()
+                                                    : "parts: " + std::to_string(parts.size()));
+        }
+        EXPECT_EQ(reasons, std::vector<std::string>{row.reason});
+    }
+}
+
 // The first generation's encoder holds one page more than the GPS one: a final page after a page
 // numbered with the page count still fits, and the ride is complete.
 TEST_F(RideDownload, TheFirstGenerationTakesAFinalPageAfterTheCountedPages) {
