@@ -25,8 +25,12 @@ void ClockScheduler::runAt(double clockMs, std::function<void()> task) {
 }
 
 void ClockScheduler::cancelAll() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_tasks.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.clear();
+    }
+    // The thread stops waiting for a deadline that no task has any more.
+    m_changed.notify_all();
 }
 
 void ClockScheduler::run() {

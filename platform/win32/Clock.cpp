@@ -38,9 +38,11 @@ struct ClockState {
     }
 };
 
+// Never destroyed: threads that outlive static destruction still wait on the clock (a simulated
+// unit's scheduler, which the module's registry ends only after the clock's state would have gone).
 ClockState& state() {
-    static ClockState s;
-    return s;
+    static ClockState* const s = new ClockState;
+    return *s;
 }
 
 }  // namespace
