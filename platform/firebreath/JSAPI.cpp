@@ -3,7 +3,6 @@
 #include "platform/firebreath/PageConsole.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace FB {
 
@@ -48,14 +47,9 @@ void JSAPIImpl::FireEvent(const std::string& name, const VariantList& args) {
 }
 
 void JSAPIImpl::invokeListeners(const std::string& name, const VariantList& args) {
-    for (const JSObjectPtr& listener : listenersOf(name)) {
-        try {
-            listener->Invoke("", args);
-        } catch (const std::exception& error) {
-            // An error of the page's handler stays in the page; the other listeners still hear.
-            reportFailureOf(m_console, name)(error.what());
-        }
-    }
+    // An error of the page's handler stays in the page; the other listeners still hear.
+    const JSObject::AsyncFailure failed = reportFailureOf(m_console, name);
+    for (const JSObjectPtr& listener : listenersOf(name)) invokeReportingFailure(*listener, "", args, failed);
 }
 
 }  // namespace FB

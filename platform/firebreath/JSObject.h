@@ -8,6 +8,7 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -36,5 +37,17 @@ public:
         return false;
     }
 };
+
+// A call of the page that may fail: its error goes to `failed` (when given) and no further, so an
+// error of one page handler never stops the caller. The step that InvokeAsync queues, and the main
+// thread's own delivery to listeners.
+inline void invokeReportingFailure(JSObject& object, const std::string& method, const VariantList& args,
+                                   const JSObject::AsyncFailure& failed) {
+    try {
+        object.Invoke(method, args);
+    } catch (const std::exception& error) {
+        if (failed) failed(error.what());
+    }
+}
 
 }  // namespace FB

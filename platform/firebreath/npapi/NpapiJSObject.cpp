@@ -31,14 +31,8 @@ FB::variant NpapiJSObject::Invoke(const std::string& method, const FB::VariantLi
 
 bool NpapiJSObject::InvokeAsync(const std::string& method, const FB::VariantList& args, const AsyncFailure& failed) {
     FB::JSObjectPtr self = shared_from_this();
-    return m_host->ScheduleOnMainThread([self, method, args, failed] {
-        try {
-            self->Invoke(method, args);
-        } catch (const std::exception& error) {
-            // An error of the page's handler stays in the page; only the caller hears of it.
-            if (failed) failed(error.what());
-        }
-    });
+    return m_host->ScheduleOnMainThread(
+        [self, method, args, failed] { invokeReportingFailure(*self, method, args, failed); });
 }
 
 bool NpapiJSObject::GetArrayValues(FB::VariantList& values) const {

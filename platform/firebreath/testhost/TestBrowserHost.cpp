@@ -8,14 +8,8 @@ namespace {
 
 bool invokeLater(TestBrowserHost* host, const JSObjectPtr& self, const std::string& method, const VariantList& args,
                  const JSObject::AsyncFailure& failed) {
-    return host->ScheduleOnMainThread([self, method, args, failed] {
-        try {
-            self->Invoke(method, args);
-        } catch (const std::exception& error) {
-            // A page error inside a queued call stays in the page; only the caller hears of it.
-            if (failed) failed(error.what());
-        }
-    });
+    return host->ScheduleOnMainThread(
+        [self, method, args, failed] { invokeReportingFailure(*self, method, args, failed); });
 }
 
 // A page object of the test host: every call is carried to the host's main thread, and fails
